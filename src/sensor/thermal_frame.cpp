@@ -1,0 +1,82 @@
+// One sensor frame: the bus read, the pixel words and the false-colour rendering.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+#include "sensor.h"
+
+uint32_t color_arry[kPaletteSize];
+unsigned char bgr_data[kFrameBytes];
+
+namespace {
+
+constexpr unsigned char kFirstPixelRegister = 0x80;
+constexpr int kSensorWidth = 8;
+constexpr int kBlock = kFrameWidth / kSensorWidth;  // each sensor pixel is a 5x5 block
+constexpr int kFrameTransfer = kSensorWidth * kSensorWidth * 2;
+
+// The palette index of a temperature, clamped to the palette.
+int palette_index(int celsius, int low, int high) {
+  int index = map_data(celsius, low, high, 0, kPaletteSize - 1);
+  if (index >= kPaletteSize - 1) index = kPaletteSize - 1;
+  if (index < 0) index = 0;
+  return index;
+}
+
+}  // namespace
+
+void color_init() {
+  for (uint32_t i = 0; i < kPaletteSize; ++i) {
+    color_arry[i] = i <= 254 ? i * 65536 + 65280 : 16842240 - 256 * i;
+  }
+}
+
+int map_data(int value, int in_lo, int in_hi, int out_lo, int out_hi) {
+  // 64 bits, so that no temperature window the command line accepts can overflow.
+  const int64_t mapped = (int64_t{value} - in_lo) * (int64_t{out_hi} - out_lo) /
+                             (int64_t{in_hi} - in_lo) +
+                         out_lo;
+  if (mapped > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (mapped < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(mapped);
+}
+
+int pixel_celsius(uint16_t word) {
+  // 12-bit two's complement in steps of 0.25 degrees; bits 12 to 15 are unused.
+  int quarters = word & 0x0FFF;
+  if (quarters & 0x0800) quarters -= 0x1000;
+  return static_cast<int>(quarters * 0.25);
+}
+
+int Agm8833_Get_ImageData() {
+  unsigned char received[kFrameTransfer];
+  if (write(fd, &kFirstPixelRegister, 1) != 1 ||
+      read(fd, received, sizeof received) != static_cast<ssize_t>(sizeof received)) {
+    printf("i2c_read error ret=%d ", 255);
+    return -1;
+  }
+  const int low = tem_l;
+  const int high = tem_h;
+  // Every 5x5 block shares one colour: look each sensor pixel up once, then fill its block.
+  unsigned char colours[kSensorWidth * kSensorWidth][3];
+  for (int n = 0; n < kSensorWidth * kSensorWidth; ++n) {
+    const uint16_t word = static_cast<uint16_t>(received[2 * n] | received[2 * n + 1] << 8);
+    const uint32_t colour = color_arry[palette_index(pixel_celsius(word), low, high)];
+    colours[n][0] = colour & 0xFF;
+    colours[n][1] = (colour >> 8) & 0xFF;
+    colours[n][2] = (colour >> 16) & 0xFF;
+  }
+  unsigned char* out = bgr_data;
+  for (int y = 0; y < kFrameWidth; ++y) {
+    const unsigned char(*row)[3] = colours + (y / kBlock) * kSensorWidth;
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const unsigned char* colour = row[x / kBlock];
+      *out++ = colour[0];
+      *out++ = colour[1];
+      *out++ = colour[2];
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,88 @@
+#include "amg8833.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+namespace {
+
+constexpr uint8_t kFrameRateRegister = 0x02;
+constexpr uint8_t kFirstPixelRegister = 0x80;
+constexpr unsigned long kHighestAddress = 0x7F;
+
+}  // namespace
+
+Amg8833::Amg8833(Scene scene, Pace pace, SensorFaults faults, Clock clock)
+    : scene_(std::move(scene)), pace_(pace), faults_(faults), clock_(std::move(clock)) {
+  pace_since_ = clock_();
+}
+
+uint16_t Amg8833::pixel_word(double celsius) {
+  const long quarters = std::clamp(std::lround(celsius * 4), -2048L, 2047L);
+  return static_cast<uint16_t>(quarters & 0x0FFF);
+}
+
+Outcome Amg8833::set_address(unsigned long address) {
+  std::lock_guard lock(mutex_);
+  if (address > kHighestAddress) return {-1, EINVAL};
+  if (faults_.refuse_address) return {-1, EBUSY};
+  address_ = address;
+  return {0};
+}
+
+Outcome Amg8833::write(std::span<const uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  if (address_ != kSensorAddress) return {-1, EREMOTEIO};
+  if (bytes.empty()) return {0};
+  if (bytes.size() == 1) {
+    ++frame_reads_;
+    if (faults_.fail_pointer && faults_.fail_pointer->contains(frame_reads_)) {
+      return {-1, EREMOTEIO};
+    }
+    pointer_ = bytes[0];
+    return {1};
+  }
+  if (faults_.fail_config) return {-1, EREMOTEIO};
+  const double now = clock_();
+  const size_t index_now = frame_index();
+  uint8_t reg = bytes[0];
+  for (uint8_t value : bytes.subspan(1)) {
+    if (reg < kFirstPixelRegister) registers_[reg] = value;  // pixels are read-only
+    ++reg;
+  }
+  pace_base_ = index_now;
+  pace_since_ = now;
+  pointer_ = reg;
+  return {static_cast<long>(bytes.size())};
+}
+
+Outcome Amg8833::read(std::span<uint8_t> buffer) {
+  std::lock_guard lock(mutex_);
+  if (address_ != kSensorAddress) return {-1, EREMOTEIO};
+  if (faults_.fail_read && faults_.fail_read->contains(frame_reads_)) return {-1, EREMOTEIO};
+  size_t count = buffer.size();
+  if (faults_.short_read && faults_.short_read->contains(frame_reads_)) {
+    count = std::min(count, faults_.short_read_bytes);
+  }
+  if (pointer_ >= kFirstPixelRegister && count > 0) {
+    load_frame(scene_.frame(frame_index()));
+    ++frames_served_;
+  }
+  for (size_t i = 0; i < count; ++i) buffer[i] = registers_[pointer_++];
+  return {static_cast<long>(count)};
+}
+
+size_t Amg8833::frame_index() {
+  if (pace_ == Pace::per_read) return frames_served_;
+  // Bit 0 of the frame-rate register: 0 is 10 frames a second, 1 is one a second.
+  const double rate = (registers_[kFrameRateRegister] & 1) ? 1.0 : 10.0;
+  return pace_base_ + static_cast<size_t>(std::floor((clock_() - pace_since_) * rate));
+}
+
+void Amg8833::load_frame(const Frame& frame) {
+  for (size_t n = 0; n < frame.size(); ++n) {
+    const uint16_t word = pixel_word(frame[n]);
+    registers_[kFirstPixelRegister + 2 * n] = word & 0xFF;
+    registers_[kFirstPixelRegister + 2 * n + 1] = word >> 8;
+  }
+}

@@ -1,0 +1,21 @@
+// A line for every ioctl, write and read the program makes on the emulated devices, in order.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+class BusLog {
+ public:
+  // An empty path records nothing. Throws std::runtime_error when the file cannot be written.
+  explicit BusLog(const std::string& path);
+  ~BusLog();
+  BusLog(const BusLog&) = delete;
+  BusLog& operator=(const BusLog&) = delete;
+
+  void record(const std::string& line);
+
+ private:
+  std::mutex mutex_;
+  FILE* file_ = nullptr;
+};

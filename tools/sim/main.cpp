@@ -1,0 +1,136 @@
+// handglow-sim: runs a program with an emulated AMG8833 on /dev/i2c-0 and a framebuffer on
+// /dev/fb0, and exits with the program's status.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "options.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kBadUsage = 2;
+constexpr int kCannotStart = 127;
+
+volatile sig_atomic_t child_pid = 0;
+
+// A signal meant for the simulator goes to the program it runs; the simulator then ends with
+// the program's status.
+void forward_signal(int signal_number) {
+  if (child_pid > 0) kill(child_pid, signal_number);
+}
+
+void forward_signals() {
+  struct sigaction action{};
+  action.sa_handler = forward_signal;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+// The environment of the program: the testbed's directory and umockdev's preload first.
+std::vector<std::string> program_environment(const std::string& testbed_dir) {
+  std::vector<std::string> env;
+  std::string preload = "libumockdev-preload.so.0";
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string item(*entry);
+    if (item.starts_with("UMOCKDEV_DIR=")) continue;
+    if (item.starts_with("LD_PRELOAD=")) {
+      if (item.size() > 11) preload += ":" + item.substr(11);
+      continue;
+    }
+    env.push_back(item);
+  }
+  env.push_back("UMOCKDEV_DIR=" + testbed_dir);
+  env.push_back("LD_PRELOAD=" + preload);
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& items) {
+  std::vector<char*> result;
+  for (auto& item : items) result.push_back(item.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+// umockdev's preload serves only the nodes the testbed has and passes every other path to the
+// real /dev, so a node can be left out only where this machine has none of its own.
+void check_absent(bool wanted_absent, const char* node, const char* option) {
+  if (wanted_absent && access(node, F_OK) == 0) {
+    throw std::runtime_error(std::string(option) + ": this machine has a " + node +
+                             " of its own, which the emulation cannot hide");
+  }
+}
+
+int run(Options& options) {
+  check_absent(!options.i2c_present, "/dev/i2c-0", "--no-i2c");
+  check_absent(!options.framebuffer.present, "/dev/fb0", "--no-fb");
+  const auto start = std::chrono::steady_clock::now();
+  auto clock = [start] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  BusLog log(options.bus_log);
+  std::unique_ptr<Amg8833> sensor;
+  if (options.i2c_present) {
+    sensor = std::make_unique<Amg8833>(options.scene, options.pace, options.faults, clock);
+  }
+  Board board(sensor.get(), options.framebuffer, log);
+
+  auto env = program_environment(board.root_dir());
+  auto argv = pointers(options.command);
+  auto envp = pointers(env);
+  forward_signals();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
+  if (spawned != 0) {
+    fprintf(stderr, "handglow-sim: cannot run %s: %s\n", argv[0], strerror(spawned));
+    return kCannotStart;
+  }
+  child_pid = pid;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      perror("handglow-sim: waitpid");
+      return 1;
+    }
+  }
+  child_pid = 0;
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  try {
+    options = parse_options(argc, argv);
+  } catch (const std::invalid_argument& error) {
+    fprintf(stderr, "handglow-sim: %s\n%s", error.what(), kSimUsage);
+    return kBadUsage;
+  }
+  if (options.help) {
+    fputs(kSimUsage, stdout);
+    return 0;
+  }
+  try {
+    return run(options);
+  } catch (const std::runtime_error& error) {
+    fprintf(stderr, "handglow-sim: %s\n", error.what());
+    return 1;
+  }
+}

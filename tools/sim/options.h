@@ -1,0 +1,25 @@
+// handglow-sim's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "amg8833.h"
+#include "board.h"
+
+struct Options {
+  Scene scene;
+  Pace pace = Pace::per_read;
+  SensorFaults faults;
+  bool i2c_present = true;
+  FramebufferSetup framebuffer;
+  std::string bus_log;
+  std::vector<std::string> command;
+  bool help = false;
+};
+
+extern const char* const kSimUsage;
+
+// Reads the options and the command after "--". Throws std::invalid_argument with a message
+// for the user on anything it cannot use, scene files included.
+Options parse_options(int argc, char** argv);

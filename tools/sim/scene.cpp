@@ -1,0 +1,99 @@
+#include "scene.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+// What the sensor's 12-bit words can say: -512 to +511.75 degrees.
+constexpr double kLowest = -512.0;
+constexpr double kHighest = 511.75;
+
+struct NumberedLine {
+  int number;
+  std::vector<double> values;
+};
+
+[[noreturn]] void fail(const std::string& path, int line, const std::string& why) {
+  throw std::runtime_error(path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why);
+}
+
+// The lines of a scene file that hold numbers, each with its line number.
+std::vector<NumberedLine> read_numbers(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) fail(path, 0, "cannot be read");
+  std::vector<NumberedLine> lines;
+  std::string text;
+  for (int number = 1; std::getline(in, text); ++number) {
+    text = text.substr(0, text.find('#'));
+    std::istringstream words(text);
+    NumberedLine line{number, {}};
+    std::string word;
+    while (words >> word) {
+      size_t used = 0;
+      double value = 0;
+      try {
+        value = std::stod(word, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used != word.size() || !std::isfinite(value)) {
+        fail(path, number, "\"" + word + "\" is not a temperature");
+      }
+      if (value < kLowest || value > kHighest) {
+        fail(path, number, word + " lies outside the sensor's range of -512 to 511.75 degrees");
+      }
+      line.values.push_back(value);
+    }
+    if (!line.values.empty()) lines.push_back(std::move(line));
+  }
+  if (in.bad()) fail(path, 0, "cannot be read");
+  return lines;
+}
+
+}  // namespace
+
+const Frame& Scene::frame(size_t n) const {
+  if (repeat) return frames[n % frames.size()];
+  return frames[n < frames.size() ? n : frames.size() - 1];
+}
+
+Scene constant_scene(double celsius) {
+  Frame frame;
+  frame.fill(celsius);
+  return Scene{{frame}};
+}
+
+Scene read_grid_file(const std::string& path) {
+  const auto lines = read_numbers(path);
+  Frame frame;
+  size_t row = 0;
+  for (const auto& line : lines) {
+    if (line.values.size() != 8) {
+      fail(path, line.number, "a grid row holds 8 temperatures, this one " +
+                                  std::to_string(line.values.size()));
+    }
+    if (row == 8) fail(path, line.number, "a grid has 8 rows; this is a ninth");
+    std::copy(line.values.begin(), line.values.end(), frame.begin() + 8 * row);
+    ++row;
+  }
+  if (row != 8) fail(path, 0, "a grid has 8 rows, this one " + std::to_string(row));
+  return Scene{{frame}};
+}
+
+Scene read_sequence_file(const std::string& path) {
+  Scene scene;
+  for (const auto& line : read_numbers(path)) {
+    if (line.values.size() != 64) {
+      fail(path, line.number, "a frame holds 64 temperatures, this one " +
+                                  std::to_string(line.values.size()));
+    }
+    Frame frame;
+    std::copy(line.values.begin(), line.values.end(), frame.begin());
+    scene.frames.push_back(frame);
+  }
+  if (scene.frames.empty()) fail(path, 0, "holds no frame");
+  return scene;
+}
