@@ -1,10 +1,14 @@
 // handglow: a hand-gesture camera on an AMG8833 thermal sensor.
 #include <cstdio>
 
+#include "capture.h"
 #include "command_line.h"
+#include "frame_loop.h"
 #include "sensor.h"
 
 int main(int argc, char** argv) {
+  // Unbuffered, so that every message shows at once, also in a log or a pipe.
+  setvbuf(stdout, nullptr, _IONBF, 0);
   char* model_path = nullptr;
   const int mode = read_command_line(argc, argv, &model_path);
   if (mode == kShowUsage) {
@@ -18,6 +22,8 @@ int main(int argc, char** argv) {
     puts(" agm8833 init fail ");
     return -1;
   }
-  // The sensor is up and the first frame is in bgr_data.
-  return 0;
+  if (mode == kCaptureMode) {
+    create_sample_root();
+  }
+  frame_loop(mode);
 }

@@ -36,21 +36,41 @@ void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-Finished run_command(const std::vector<std::string>& command) {
-  ScratchDir dir;
-  const std::string out = dir.file("out"), err = dir.file("err");
+pid_t spawn_process(const std::vector<std::string>& command, const std::string& dir,
+            const std::string& out, const std::string& err, const std::string& display,
+            int extra_fd, const std::string& runtime_dir) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv;
+  if (extra_fd >= 0) posix_spawn_file_actions_adddup2(&actions, extra_fd, 3);
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string item(*e);
+    if (item.starts_with("DISPLAY=") || item.starts_with("XDG_RUNTIME_DIR=")) continue;
+    env.emplace_back(*e);
+  }
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  if (!runtime_dir.empty()) env.push_back("XDG_RUNTIME_DIR=" + runtime_dir);
+  std::vector<char*> argv, envp;
   for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
+  for (auto& item : env) envp.push_back(item.data());
+  envp.push_back(nullptr);
   pid_t pid;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot run " + command[0]);
+  if (failed) throw std::runtime_error("cannot run " + command[0]);
+  return pid;
+}
+
+Finished run_command(const std::vector<std::string>& command) {
+  ScratchDir dir;
+  const std::string out = dir.file("out"), err = dir.file("err");
+  const char* display = getenv("DISPLAY");
+  const pid_t pid = spawn_process(command, "", out, err, display ? display : "");
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");

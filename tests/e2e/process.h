@@ -1,6 +1,8 @@
 // Runs a command to its end and collects what it printed, for tests of whole programs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,13 @@ struct Finished {
   std::string out;
   std::string err;
 };
+
+// Starts a command with standard input from /dev/null and its output in the files named, in
+// dir (or here, when empty), with DISPLAY set to display (or unset) and XDG_RUNTIME_DIR to
+// runtime_dir when given; extra_fd becomes its descriptor 3.
+pid_t spawn_process(const std::vector<std::string>& command, const std::string& dir,
+                    const std::string& out, const std::string& err, const std::string& display,
+                    int extra_fd = -1, const std::string& runtime_dir = "");
 
 Finished run_command(const std::vector<std::string>& command);
 

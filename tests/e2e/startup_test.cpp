@@ -1,9 +1,12 @@
 // Start-up of the unmodified program on the emulated board: console, status and bus traffic.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
+#include "live.h"
 #include "process.h"
 
 namespace {
@@ -37,12 +40,38 @@ class Startup : public ::testing::Test {
   ScratchDir dir_;
 };
 
-TEST_F(Startup, GoodStartConfiguresTheSensorAndReadsAFrame) {
-  const Finished run = start({}, {"19", "32"});
-  EXPECT_EQ(run.out, kGoodStart);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(bus(), kConfigAndFrame);
+// A good start goes on into the frame loop, which reads a frame a pass.
+void expect_frame_reads(const std::string& bus, const std::string& start) {
+  ASSERT_EQ(bus.substr(0, start.size()), start);
+  std::string rest = bus.substr(start.size());
+  const std::string pass = "write 80 = 1\nread 128 = 128\n";
+  EXPECT_GT(count_of(rest, pass), 0u);
+  while (rest.starts_with(pass)) rest = rest.substr(pass.size());
+  EXPECT_TRUE(rest.empty() || pass.starts_with(rest)) << rest;
+}
+
+TEST_F(Startup, GoodStartConfiguresTheSensorAndReadsFrames) {
+  XServer x;
+  LiveProgram program(x, dir_, {"--bus-log=" + log_path()}, {"19", "32"});
+  ASSERT_TRUE(program.wait_for_window("ori_image"));
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
+  EXPECT_EQ(program.out(), kGoodStart);
+  expect_frame_reads(bus(), kConfigAndFrame);
+}
+
+TEST_F(Startup, FailingConfigurationWritesAreNoticedOnlyByTheFrameRead) {
+  XServer x;
+  LiveProgram program(x, dir_, {"--fail-config", "--bus-log=" + log_path()}, {"1"});
+  ASSERT_TRUE(program.wait_for_window("ori_image"));
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
+  EXPECT_EQ(program.out(), kGoodStart);
+  expect_frame_reads(bus(),
+                     "ioctl I2C_SLAVE 0x69 = 0\n"
+                     "write 00 00 = -1 EREMOTEIO\n"
+                     "write 01 3f = -1 EREMOTEIO\n"
+                     "write 02 00 = -1 EREMOTEIO\n"
+                     "write 80 = 1\n"
+                     "read 128 = 128\n");
 }
 
 TEST_F(Startup, NoArgumentsShowTheUsageAndOpenNothing) {
@@ -58,19 +87,6 @@ TEST_F(Startup, RefusedTemperatureStopsBeforeTheSensor) {
   EXPECT_EQ(run.err, "handglow: temp_H \"hot\" is not a whole number of degrees Celsius\n");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(bus(), "");
-}
-
-TEST_F(Startup, FailingConfigurationWritesAreNoticedOnlyByTheFrameRead) {
-  const Finished run = start({"--fail-config"}, {"1"});
-  EXPECT_EQ(run.out, kGoodStart);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(bus(),
-            "ioctl I2C_SLAVE 0x69 = 0\n"
-            "write 00 00 = -1 EREMOTEIO\n"
-            "write 01 3f = -1 EREMOTEIO\n"
-            "write 02 00 = -1 EREMOTEIO\n"
-            "write 80 = 1\n"
-            "read 128 = 128\n");
 }
 
 struct Failure {

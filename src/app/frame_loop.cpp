@@ -1,0 +1,53 @@
+// The frame loop and its two windows, "new_image" (the silhouette) and "ori_image" (the
+// false-colour frame with the latest gesture class).
+#include "frame_loop.h"
+
+#include <cstdio>
+#include <cstring>
+#include <opencv2/highgui.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "capture.h"
+#include "command_line.h"
+#include "gesture.h"
+#include "sensor.h"
+
+namespace {
+
+constexpr double kSilhouetteThreshold = 140.0;
+constexpr int kWindowSize = 300;
+
+// Shows an image in a window of the loop's size at its place, on every pass, so that a window
+// the user moved or resized comes back. Qt's highgui scales a picture down to its window but
+// never up, so the 40x40 picture is shown enlarged to the window's size, blocks kept sharp.
+void show(const char* name, const cv::Mat& image, cv::Mat& enlarged, int x, int y) {
+  cv::resize(image, enlarged, cv::Size(kWindowSize, kWindowSize), 0, 0, cv::INTER_NEAREST);
+  cv::namedWindow(name, cv::WINDOW_NORMAL);
+  cv::resizeWindow(name, kWindowSize, kWindowSize);
+  cv::imshow(name, enlarged);
+  cv::moveWindow(name, x, y);
+}
+
+}  // namespace
+
+void frame_loop(int /*mode*/) {
+  cv::Mat silhouette(kFrameWidth, kFrameWidth, CV_8UC3);
+  cv::Mat frame;
+  cv::Mat shown_silhouette;  // the pictures as shown, enlarged; made once, reused
+  cv::Mat shown_frame;
+  char class_text[10];
+  for (;;) {
+    Agm8833_Get_ImageData();  // after a failed read the previous frame is shown again
+    frame = cv::Mat(kFrameWidth, kFrameWidth, CV_8UC3, bgr_data, kFrameWidth * 3);
+    cv::cvtColor(frame, silhouette, cv::COLOR_BGR2GRAY);
+    cv::threshold(silhouette, silhouette, kSilhouetteThreshold, 255.0, cv::THRESH_BINARY);
+    show("new_image", silhouette, shown_silhouette, 50, 100);
+    memset(class_text, 0, sizeof class_text);
+    snprintf(class_text, sizeof class_text, "%d", index_2);
+    cv::putText(frame, class_text, cv::Point(20, 20), cv::FONT_HERSHEY_COMPLEX, 1.0,
+                cv::Scalar(255, 0, 0, 0), 2, cv::LINE_8, false);
+    show("ori_image", frame, shown_frame, 500, 100);
+    const auto key = static_cast<unsigned char>(cv::waitKey(3) & 0xFF);
+    capture_step(key, silhouette);
+  }
+}

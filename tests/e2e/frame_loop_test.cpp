@@ -1,0 +1,211 @@
+// The frame loop, its windows and sample capture, with the program on a real X server.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <thread>
+
+#include "live.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Pattern = std::array<const char*, 8>;  // '#' marks a hot pixel
+
+// Hot pixels at 31 degrees, the rest at 24: in the window 19..32 the hot ones come out black.
+std::string frame_line(const Pattern& pattern) {
+  std::string line;
+  for (const char* row : pattern) {
+    for (int c = 0; c < 8; ++c) line += row[c] == '#' ? "31 " : "24 ";
+  }
+  return line;
+}
+
+cv::Mat silhouette_of(const Pattern& pattern) {
+  cv::Mat image(40, 40, CV_8UC1, cv::Scalar(255));
+  for (int r = 0; r < 8; ++r) {
+    for (int c = 0; c < 8; ++c) {
+      if (pattern[r][c] == '#') image(cv::Rect(5 * c, 5 * r, 5, 5)).setTo(0);
+    }
+  }
+  return image;
+}
+
+// What the frame loop draws into the frame after its silhouette: the class text, "-1" in
+// capture mode. Its blue pixels come out black in a silhouette of a frame read again.
+cv::Mat with_class_text(const cv::Mat& silhouette) {
+  cv::Mat frame(40, 40, CV_8UC3, cv::Scalar(255, 255, 255)), grey;
+  cv::putText(frame, "-1", cv::Point(20, 20), cv::FONT_HERSHEY_COMPLEX, 1.0,
+              cv::Scalar(255, 0, 0, 0), 2, cv::LINE_8, false);
+  cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+  cv::threshold(grey, grey, 140, 255, cv::THRESH_BINARY);
+  return cv::min(silhouette, grey);
+}
+
+const Pattern kHand = {"........", "...##...", "..####..", "..####..",
+                       "...##...", "...##...", "...##...", "........"};
+const Pattern kLeft = {"........", "##......", "###.....", "###.....",
+                       "##......", "##......", "........", "........"};
+
+// Waits for the last file of a capture; the completion line comes one pass before it.
+bool wait_for_file(const std::string& path, std::chrono::seconds timeout = 60s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (access(path.c_str(), F_OK) != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  std::this_thread::sleep_for(100ms);  // let the write finish
+  return true;
+}
+
+// Every sample 1000..0 in dir is a 40x40 one-channel JPEG showing the expected silhouette
+// once the JPEG's ringing is cut at 128.
+void expect_samples(const std::string& dir, const cv::Mat& expected) {
+  for (int n = 1000; n >= 0; --n) {
+    const std::string path = dir + "/" + std::to_string(n) + ".jpg";
+    const cv::Mat sample = cv::imread(path, cv::IMREAD_UNCHANGED);
+    ASSERT_FALSE(sample.empty()) << path;
+    ASSERT_EQ(sample.type(), CV_8UC1) << path;
+    ASSERT_EQ(sample.size(), cv::Size(40, 40)) << path;
+    cv::Mat cut;
+    cv::threshold(sample, cut, 128, 255, cv::THRESH_BINARY);
+    ASSERT_EQ(cv::countNonZero(cut != expected), 0) << path;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                          std::filesystem::directory_iterator()),
+            1001);
+}
+
+class FrameLoop : public ::testing::Test {
+ protected:
+  std::string scene(const std::vector<Pattern>& frames) {
+    std::string text;
+    for (const auto& frame : frames) text += frame_line(frame) + "\n";
+    write_file(dir_.file("scene"), text);
+    return "--sequence=" + dir_.file("scene");
+  }
+  std::string samples(const std::string& key) const { return dir_.file("thermal_image/" + key); }
+
+  XServer x_;
+  ScratchDir dir_;
+};
+
+TEST_F(FrameLoop, ShowsBothWindowsAndCapturesAKeysSamples) {
+  LiveProgram program(x_, dir_, {scene({kHand})}, {"19", "32"});
+  ASSERT_TRUE(program.wait_for_window("new_image"));
+  ASSERT_TRUE(program.wait_for_window("ori_image"));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(program.window_geometry("new_image"), (Geometry{50, 100, 300, 300}));
+  EXPECT_EQ(program.window_geometry("ori_image"), (Geometry{500, 100, 300, 300}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.file("thermal_image")));
+
+  // Keys above 'g' start nothing.
+  program.type("h");
+  program.type("z");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(count_of(program.out(), "write to path"), 0u);
+
+  program.type("a");
+  ASSERT_TRUE(program.wait_for_output("\n  write to path = [./thermal_image/a]  \n"));
+  program.type("b");  // ignored while capturing
+  ASSERT_TRUE(program.wait_for_output("\n write image ok!!\n"));
+  ASSERT_TRUE(wait_for_file(samples("a") + "/0.jpg"));
+  expect_samples(samples("a"), silhouette_of(kHand));
+  EXPECT_FALSE(std::filesystem::exists(samples("b")));
+  EXPECT_EQ(program.err().find("cannot"), std::string::npos) << program.err();
+
+  // A second capture with the same key writes every file again.
+  const auto second_start = std::filesystem::file_time_type::clock::now();
+  program.type("a");
+  ASSERT_TRUE(program.wait_for_output("\n write image ok!!\n", 2));
+  ASSERT_TRUE(program.wait_for_output("\n  write to path = [./thermal_image/a]  \n", 2));
+  std::this_thread::sleep_for(500ms);
+  for (int n = 1000; n >= 0; --n) {
+    const auto path = samples("a") + "/" + std::to_string(n) + ".jpg";
+    EXPECT_GE(std::filesystem::last_write_time(path), second_start) << path;
+  }
+
+  EXPECT_TRUE(program.running());
+  EXPECT_EQ(program.stop(SIGINT), 128 + SIGINT);
+}
+
+TEST_F(FrameLoop, KeepsShowingTheLastFrameWhileTheSensorIsAway) {
+  // Read 1 (start-up) gets the hand; reads 2 to 1600 fail; read 1601 on gets the left hand.
+  LiveProgram program(x_, dir_, {scene({kHand, kLeft}), "--fail-pointer=2-1600"}, {"19", "32"});
+  const std::string failed = "i2c_read error ret=255 ";
+  ASSERT_TRUE(program.wait_for_output(failed, 5));
+  program.type("a");
+  ASSERT_TRUE(wait_for_file(samples("a") + "/0.jpg"));
+  expect_samples(samples("a"), with_class_text(silhouette_of(kHand)));
+
+  ASSERT_TRUE(program.wait_for_output(failed, 1599));
+  program.type("b");
+  ASSERT_TRUE(wait_for_file(samples("b") + "/0.jpg"));
+  expect_samples(samples("b"), silhouette_of(kLeft));
+  EXPECT_EQ(count_of(program.out(), failed), 1599u);
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
+}
+
+// The sample root on a tmpfs of its own, in a mount namespace that ends with the program.
+std::string on_tmpfs(const std::string& options) {
+  return "exec unshare --mount --propagation private sh -c 'mount -t tmpfs -o " + options +
+         " tmpfs thermal_image && exec \"$@\"' sh";
+}
+
+TEST_F(FrameLoop, ReportsAReadOnlySampleDirectoryAndGoesOn) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  std::filesystem::create_directory(dir_.file("thermal_image"));
+  LiveProgram program(x_, dir_, {scene({kHand})}, {"19", "32"}, on_tmpfs("ro,size=64k"));
+  ASSERT_TRUE(program.wait_for_window("ori_image"));
+  program.type("a");
+  ASSERT_TRUE(program.wait_for_output(
+      "\n write image failed: 1001 of 1001 samples not written to [./thermal_image/a]\n"));
+  EXPECT_EQ(program.err(),
+            "handglow: cannot create ./thermal_image/a: Read-only file system\n"
+            "handglow: cannot write ./thermal_image/a/1000.jpg: No such file or directory\n");
+  EXPECT_EQ(count_of(program.out(), "write image ok"), 0u);
+
+  program.type("c");  // the loop goes on, and each capture reports for itself
+  ASSERT_TRUE(program.wait_for_output("samples not written to [./thermal_image/c]\n"));
+  EXPECT_EQ(count_of(program.err(), "handglow: cannot"), 4u);
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
+}
+
+TEST_F(FrameLoop, ReportsAFullSampleDirectoryAndKeepsNoBrokenFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  std::filesystem::create_directory(dir_.file("thermal_image"));
+  LiveProgram program(x_, dir_, {scene({kHand})}, {"19", "32"}, on_tmpfs("size=64k"));
+  ASSERT_TRUE(program.wait_for_window("ori_image"));
+  program.type("a");
+  ASSERT_TRUE(program.wait_for_output("samples not written to [./thermal_image/a]\n"));
+  const std::string out = program.out();
+  int missing = 0;
+  ASSERT_EQ(sscanf(out.substr(out.find("write image failed: ")).c_str(),
+                   "write image failed: %d of 1001", &missing),
+            1);
+  EXPECT_EQ(count_of(program.err(), "handglow: cannot write ./thermal_image/a/"), 1u);
+  EXPECT_NE(program.err().find(": No space left on device\n"), std::string::npos) << program.err();
+  EXPECT_EQ(count_of(out, "write image ok"), 0u);
+
+  // The samples that were written are whole; the rest are not there at all. The tmpfs is seen
+  // through the simulator's working directory, inside its mount namespace.
+  int present = 0;
+  const std::string inside = "/proc/" + std::to_string(program.pid()) + "/cwd/thermal_image/a";
+  for (const auto& entry : std::filesystem::directory_iterator(inside)) {
+    EXPECT_FALSE(cv::imread(entry.path().string(), cv::IMREAD_UNCHANGED).empty()) << entry.path();
+    ++present;
+  }
+  EXPECT_GT(present, 0);
+  EXPECT_GT(missing, 0);
+  EXPECT_EQ(present + missing, 1001);
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "live.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs a short command with the display and returns its standard output.
+std::string output_of(const std::vector<std::string>& command, const std::string& display) {
+  ScratchDir dir;
+  const pid_t pid = spawn_process(command, "", dir.file("out"), dir.file("err"), display);
+  int status;
+  waitpid(pid, &status, 0);
+  return read_file(dir.file("out"));
+}
+
+}  // namespace
+
+XServer::XServer() {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+  ScratchDir logs;
+  pid_ = spawn_process({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+               "", "/dev/null", "/dev/null", "", pipe_ends[1]);
+  close(pipe_ends[1]);
+  char number[16] = {};
+  const ssize_t n = read(pipe_ends[0], number, sizeof number - 1);
+  close(pipe_ends[0]);
+  if (n <= 0) throw std::runtime_error("Xvfb did not start");
+  display_ = ":" + std::string(number, static_cast<size_t>(n) - (number[n - 1] == '\n'));
+}
+
+XServer::~XServer() {
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+LiveProgram::LiveProgram(const XServer& x, const ScratchDir& dir,
+                         std::vector<std::string> sim_options, std::vector<std::string> args,
+                         const std::string& wrapper)
+    : display_(x.display()),
+      runtime_dir_(x.runtime_dir()),
+      out_path_(dir.file("program.out")), err_path_(dir.file("program.err")) {
+  std::vector<std::string> command{HANDGLOW_SIM_BIN};
+  command.insert(command.end(), sim_options.begin(), sim_options.end());
+  command.push_back("--");
+  command.push_back(HANDGLOW_BIN);
+  command.insert(command.end(), args.begin(), args.end());
+  if (!wrapper.empty()) {
+    command.insert(command.begin(), {"sh", "-c", wrapper + " \"$@\"", "sh"});
+  }
+  pid_ = spawn_process(command, dir.path(), out_path_, err_path_, display_, -1, runtime_dir_);
+}
+
+LiveProgram::~LiveProgram() {
+  if (pid_ > 0) stop(SIGKILL);
+}
+
+std::string LiveProgram::out() const { return read_file(out_path_); }
+std::string LiveProgram::err() const { return read_file(err_path_); }
+
+bool LiveProgram::wait_for_output(const std::string& text, size_t count,
+                                  std::chrono::seconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (count_of(out(), text) < count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+bool LiveProgram::wait_for_window(const std::string& name) const {
+  for (int tries = 0; tries < 300; ++tries) {
+    if (!output_of({"xdotool", "search", "--name", "^" + name + "$"}, display_).empty()) {
+      return true;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+Geometry LiveProgram::window_geometry(const std::string& name) const {
+  const std::string text = output_of(
+      {"xdotool", "search", "--name", "^" + name + "$", "getwindowgeometry", "--shell"}, display_);
+  Geometry g{-1, -1, -1, -1};
+  const size_t at = text.find("X=");
+  if (at == std::string::npos) return g;
+  sscanf(text.substr(at).c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y,
+         &g.width, &g.height);
+  return g;
+}
+
+void LiveProgram::type(const std::string& key) const {
+  // No window manager runs on the server: the focus has to be given by hand.
+  output_of({"xdotool", "search", "--name", "^ori_image$", "windowfocus", "--sync", "key", key},
+            display_);
+}
+
+int LiveProgram::stop(int signal_number) {
+  if (pid_ <= 0) return -1;
+  kill(pid_, signal_number);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+bool LiveProgram::running() {
+  if (pid_ <= 0) return false;
+  if (waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+  pid_ = -1;
+  return false;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
