@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "capture.h"
+#include "fitted_view.h"
 #include "command_line.h"
 #include "gesture.h"
 #include "sensor.h"
@@ -18,22 +19,20 @@ constexpr double kSilhouetteThreshold = 140.0;
 constexpr int kWindowSize = 300;
 
 // Shows an image in a window of the loop's size at its place, on every pass, so that a window
-// the user moved or resized comes back. Qt's highgui scales a picture down to its window but
-// never up, so the 40x40 picture is shown enlarged to the window's size, blocks kept sharp.
-void show(const char* name, const cv::Mat& image, cv::Mat& enlarged, int x, int y) {
-  cv::resize(image, enlarged, cv::Size(kWindowSize, kWindowSize), 0, 0, cv::INTER_NEAREST);
+// the user moved or resized comes back.
+void show(const char* name, const cv::Mat& image, cv::Mat& shown, int x, int y) {
   cv::namedWindow(name, cv::WINDOW_NORMAL);
   cv::resizeWindow(name, kWindowSize, kWindowSize);
-  cv::imshow(name, enlarged);
+  imshow_fitted(name, image, shown, kWindowSize, kWindowSize);
   cv::moveWindow(name, x, y);
 }
 
 }  // namespace
 
-void frame_loop(int /*mode*/) {
+void frame_loop(int mode) {
   cv::Mat silhouette(kFrameWidth, kFrameWidth, CV_8UC3);
   cv::Mat frame;
-  cv::Mat shown_silhouette;  // the pictures as shown, enlarged; made once, reused
+  cv::Mat shown_silhouette;  // the pictures as shown, enlarged; made once, then reused
   cv::Mat shown_frame;
   char class_text[10];
   for (;;) {
@@ -41,6 +40,9 @@ void frame_loop(int /*mode*/) {
     frame = cv::Mat(kFrameWidth, kFrameWidth, CV_8UC3, bgr_data, kFrameWidth * 3);
     cv::cvtColor(frame, silhouette, cv::COLOR_BGR2GRAY);
     cv::threshold(silhouette, silhouette, kSilhouetteThreshold, 255.0, cv::THRESH_BINARY);
+    if (mode == kRecognitionMode) {
+      handle_data(silhouette);
+    }
     show("new_image", silhouette, shown_silhouette, 50, 100);
     memset(class_text, 0, sizeof class_text);
     snprintf(class_text, sizeof class_text, "%d", index_2);

@@ -4,6 +4,8 @@
 #include "capture.h"
 #include "command_line.h"
 #include "frame_loop.h"
+#include "gesture.h"
+#include "panel.h"
 #include "sensor.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +24,15 @@ int main(int argc, char** argv) {
     puts(" agm8833 init fail ");
     return -1;
   }
-  if (mode == kCaptureMode) {
+  if (mode == kRecognitionMode) {
+    if (model_init(model_path) != 0) {
+      return -1;
+    }
+    if (image_init() != 0) {
+      puts(" init matrix fail ");
+      return -1;
+    }
+  } else {
     create_sample_root();
   }
   frame_loop(mode);

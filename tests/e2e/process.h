@@ -39,6 +39,12 @@ class ScratchDir {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
 
+// What handglow prints when the sensor starts well.
+inline const std::string kGoodStart =
+    " agm8833 init\n"
+    " open /dev/i2c-0 success !\n"
+    " set slave address to 0x69 success!\n";
+
 // handglow-sim OPTIONS -- handglow ARGS
 Finished run_under_sim(const std::vector<std::string>& sim_options,
                        const std::vector<std::string>& program_args);

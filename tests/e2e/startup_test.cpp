@@ -11,11 +11,6 @@
 
 namespace {
 
-const std::string kGoodStart =
-    " agm8833 init\n"
-    " open /dev/i2c-0 success !\n"
-    " set slave address to 0x69 success!\n";
-
 const std::string kConfigAndFrame =
     "ioctl I2C_SLAVE 0x69 = 0\n"
     "write 00 00 = 2\n"

@@ -1,0 +1,29 @@
+// Small models for the tests, built with TensorFlow Lite's own schema.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "tflite_model.h"
+
+using Scores = std::array<float, 6>;
+
+// The lookup model: input [1,40,40,3] -> RESHAPE [1,4800] -> FULLY_CONNECTED -> scores [1,6].
+// Only the first sample of each switch pixel has weights: with switch pixel j white and the
+// other switch pixels black, the scores are exactly table[j], whatever the other pixels show.
+// While the pixel fail_pixel (when >= 0) is white, running the model fails: a second output
+// GATHERs from a one-value table at an index read from that pixel.
+TfliteModel lookup_model(const std::vector<Scores>& table, const std::vector<int>& switch_pixels,
+                         int fail_pixel = -1);
+
+// Models that handglow must refuse, by what is wrong with them.
+enum class Unusable {
+  small_input,     // float32 input of 1200 values
+  uint8_input,     // uint8 input of 4800 values, cast to float inside
+  few_scores,      // 5 scores
+  no_input,        // a constant output and no input at all
+  custom_operator, // an operator the built-in resolver lacks
+  old_schema,      // claims schema version 2
+};
+TfliteModel unusable_model(Unusable what);
