@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "hands.h"
+
 #include <getopt.h>
 
 #include <charconv>
@@ -14,6 +16,8 @@ const char* const kSimUsage =
     "  --temperature=C        every pixel at C degrees Celsius (default 22)\n"
     "  --grid=FILE            one frame: 8 lines of 8 temperatures\n"
     "  --sequence=FILE        frames: 64 temperatures a line, one frame a line\n"
+    "  --hands=SCRIPT         a simulated hand, moving through the poses of SCRIPT\n"
+    "  --seed=N               the hands' randomness (default 1): the same seed, the same frames\n"
     "  --repeat               play the sequence again after its last frame (default: hold it)\n"
     "  --pace=read|wall       the next frame on every read (default), or at the sensor's\n"
     "                         frame rate in wall time (10 fps, 1 fps when so configured)\n"
@@ -37,7 +41,7 @@ const char* const kSimUsage =
 namespace {
 
 enum Option {
-  kTemperature = 256, kGrid, kSequence, kRepeat, kPace, kNoI2c, kRefuseAddress, kFailConfig,
+  kTemperature = 256, kGrid, kSequence, kHands, kSeed, kRepeat, kPace, kNoI2c, kRefuseAddress, kFailConfig,
   kFailPointer, kFailRead, kShortRead, kNoFb, kFailFb, kFbSize, kBusLog, kHelp,
 };
 
@@ -45,6 +49,8 @@ const option kOptions[] = {
     {"temperature", required_argument, nullptr, kTemperature},
     {"grid", required_argument, nullptr, kGrid},
     {"sequence", required_argument, nullptr, kSequence},
+    {"hands", required_argument, nullptr, kHands},
+    {"seed", required_argument, nullptr, kSeed},
     {"repeat", no_argument, nullptr, kRepeat},
     {"pace", required_argument, nullptr, kPace},
     {"no-i2c", no_argument, nullptr, kNoI2c},
@@ -85,6 +91,9 @@ Options parse_options(int argc, char** argv) {
   Options options;
   options.scene = constant_scene(22);
   int scenes = 0;
+  std::vector<HandStep> hand_steps;
+  uint64_t seed = 1;
+  bool repeat = false;
   opterr = 0;
   optind = 1;
   int opt;
@@ -104,15 +113,22 @@ Options parse_options(int argc, char** argv) {
       case kGrid:
       case kSequence:
         try {
-          const bool repeat = options.scene.repeat;
           options.scene = opt == kGrid ? read_grid_file(optarg) : read_sequence_file(optarg);
-          options.scene.repeat = repeat;
         } catch (const std::runtime_error& error) {
           refuse(error.what());
         }
         ++scenes;
         break;
-      case kRepeat: options.scene.repeat = true; break;
+      case kHands:
+        try {
+          hand_steps = read_hand_script(optarg);
+        } catch (const std::runtime_error& error) {
+          refuse(error.what());
+        }
+        ++scenes;
+        break;
+      case kSeed: seed = parse_number<uint64_t>(arg, "--seed"); break;
+      case kRepeat: repeat = true; break;
       case kPace:
         if (arg == "read") options.pace = Pace::per_read;
         else if (arg == "wall") options.pace = Pace::wall_time;
@@ -148,7 +164,9 @@ Options parse_options(int argc, char** argv) {
         refuse(std::string("unknown option or missing value: ") + argv[optind - 1]);
     }
   }
-  if (scenes > 1) refuse("give one of --temperature, --grid and --sequence");
+  if (scenes > 1) refuse("give one of --temperature, --grid, --sequence and --hands");
+  if (!hand_steps.empty()) options.scene = hand_scene(hand_steps, seed);
+  options.scene.repeat = repeat;
   for (int i = optind; i < argc; ++i) options.command.emplace_back(argv[i]);
   if (options.command.empty()) refuse("no command to run");
   return options;
