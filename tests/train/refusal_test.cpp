@@ -1,0 +1,105 @@
+// What handglow-train and handglow-eval refuse, and how: a message on standard error and a
+// non-zero status, before any training.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "probe_models.h"
+#include "process.h"
+#include "sample_images.h"
+
+namespace {
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> command;  // "DIR" in an argument stands for the scratch directory
+  int status;
+  std::string message;  // lines of standard error, with "DIR" as in the command
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+std::string with_dir(std::string text, const std::string& dir) {
+  for (size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, dir);
+  return text;
+}
+
+class TrainRefusal : public ::testing::TestWithParam<Refusal> {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new ScratchDir;
+    write_blob_root(dir_->file("good"), 3, 1, 21);
+    write_blob_root(dir_->file("no_classes/x"), 3, 1, 22);  // only a stray directory
+    std::filesystem::create_directories(dir_->file("damaged/1"));
+    write_garbage(dir_->file("damaged/1/0.jpg"), 300, 23);
+    unusable_model(Unusable::small_input).write(dir_->file("small_input.tflite"));
+    unusable_model(Unusable::few_scores).write(dir_->file("few_scores.tflite"));
+    unusable_model(Unusable::custom_operator).write(dir_->file("custom.tflite"));
+    lookup_model({Scores{}}, {0}).write(dir_->file("usable.tflite"));
+    write_garbage(dir_->file("garbage.tflite"), 2000, 24);
+  }
+  static void TearDownTestSuite() { delete dir_; }
+
+  static ScratchDir* dir_;
+};
+
+ScratchDir* TrainRefusal::dir_ = nullptr;
+
+TEST_P(TrainRefusal, SaysWhyAndFails) {
+  const std::string dir = dir_->path();
+  std::vector<std::string> command;
+  for (const std::string& word : GetParam().command) command.push_back(with_dir(word, dir));
+  const Finished run = run_command(command);
+  EXPECT_EQ(run.status, GetParam().status) << run.err;
+  EXPECT_NE(run.err.find(with_dir(GetParam().message, dir) + "\n"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find("epoch"), std::string::npos) << "it trained:\n" << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_->file("m.tflite")));
+  EXPECT_FALSE(std::filesystem::exists(dir_->file("m.png")));
+}
+
+const std::string kTrain = HANDGLOW_TRAIN_BIN;
+const std::string kEval = HANDGLOW_EVAL_BIN;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrainRefusal,
+    ::testing::Values(
+        Refusal{"MissingRoot", {kTrain, "DIR/missing", "DIR/m.tflite"}, 1,
+                "handglow-train: no such directory: DIR/missing"},
+        Refusal{"NoClassDirectories", {kTrain, "DIR/no_classes", "DIR/m.tflite"}, 1,
+                "handglow-train: no samples in DIR/no_classes: expected directories 0 to 5 of "
+                "40x40 one-channel images"},
+        Refusal{"OnlyDamagedSamples", {kTrain, "DIR/damaged", "DIR/m.tflite"}, 1,
+                "handglow-train: warning: skipping DIR/damaged/1/0.jpg: not a readable image\n"
+                "handglow-train: warning: 1 damaged or unreadable file(s) skipped\n"
+                "handglow-train: no samples in DIR/damaged: expected directories 0 to 5 of "
+                "40x40 one-channel images"},
+        Refusal{"UnwritableModel", {kTrain, "DIR/good", "/nonexistent/dir/m.tflite"}, 1,
+                "handglow-train: cannot write /nonexistent/dir/m.tflite: No such file or "
+                "directory"},
+        Refusal{"ZeroEpochs", {kTrain, "DIR/good", "DIR/m.tflite", "--epochs", "0"}, 2,
+                "handglow-train: --epochs: 0 is outside 1 to 100000"},
+        Refusal{"UnknownOption", {kTrain, "DIR/good", "DIR/m.tflite", "--speed=3"}, 2,
+                "handglow-train: unknown option: --speed=3"},
+        Refusal{"NoOutput", {kTrain, "DIR/good"}, 2,
+                "handglow-train: expected SAMPLE_ROOT and OUTPUT.tflite, got 1 argument(s)"},
+        Refusal{"EvalSmallInput", {kEval, "DIR/small_input.tflite", "DIR/good"}, 1,
+                "handglow-eval: DIR/small_input.tflite: the first input must be float32 with "
+                "4800 values; it is FLOAT32 [1,1200]"},
+        Refusal{"EvalFewScores", {kEval, "DIR/few_scores.tflite", "DIR/good"}, 1,
+                "handglow-eval: DIR/few_scores.tflite: the first output must be float32 with at "
+                "least 6 values; it is FLOAT32 [1,5]"},
+        Refusal{"EvalCustomOperator", {kEval, "DIR/custom.tflite", "DIR/good"}, 1,
+                "handglow-eval: cannot prepare DIR/custom.tflite to run (TensorFlow Lite's reason "
+                "is above)"},
+        Refusal{"EvalDamagedModel", {kEval, "DIR/garbage.tflite", "DIR/good"}, 1,
+                "handglow-eval: cannot load DIR/garbage.tflite: not a valid .tflite model"},
+        Refusal{"EvalMissingRoot", {kEval, "DIR/usable.tflite", "DIR/missing"}, 1,
+                "handglow-eval: no such directory: DIR/missing"},
+        Refusal{"EvalOneArgument", {kEval, "DIR/usable.tflite"}, 2,
+                "handglow-eval: expected a model and a sample root"}),
+    [](const ::testing::TestParamInfo<Refusal>& test) { return test.param.name; });
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "confusion.h"
+
+#include <cstdio>
+#include <string>
+
+void ConfusionMatrix::add(int truth, int predicted) { ++counts_[truth][column(predicted)]; }
+
+int ConfusionMatrix::count(int truth, int predicted) const {
+  return counts_[truth][column(predicted)];
+}
+
+int ConfusionMatrix::samples(int truth) const {
+  int sum = 0;
+  for (int n : counts_[truth]) sum += n;
+  return sum;
+}
+
+int ConfusionMatrix::total() const {
+  int sum = 0;
+  for (int truth = 0; truth < kGestureClasses; ++truth) sum += samples(truth);
+  return sum;
+}
+
+int ConfusionMatrix::correct() const {
+  int sum = 0;
+  for (int truth = 0; truth < kGestureClasses; ++truth) sum += counts_[truth][truth];
+  return sum;
+}
+
+void ConfusionMatrix::print(std::ostream& out, bool not_confident_column) const {
+  char cell[32];
+  out << "true\\predicted";
+  for (int k = 0; k < kGestureClasses; ++k) {
+    snprintf(cell, sizeof cell, "%7d", k);
+    out << cell;
+  }
+  if (not_confident_column) out << "  not confident";
+  out << "\n";
+  for (int truth = 0; truth < kGestureClasses; ++truth) {
+    snprintf(cell, sizeof cell, "%14d", truth);
+    out << cell;
+    for (int k = 0; k < kGestureClasses; ++k) {
+      snprintf(cell, sizeof cell, "%7d", counts_[truth][k]);
+      out << cell;
+    }
+    if (not_confident_column) {
+      snprintf(cell, sizeof cell, "%15d", counts_[truth][kGestureClasses]);
+      out << cell;
+    }
+    out << "\n";
+  }
+}
+
+std::string percent(int part, int whole) {
+  if (whole == 0) return "-";
+  char text[16];
+  snprintf(text, sizeof text, "%.1f%%", 100.0 * part / whole);
+  return text;
+}

@@ -1,0 +1,35 @@
+#include "network.h"
+
+using namespace gesture_net;
+
+namespace {
+
+torch::nn::Conv2dOptions same_conv(int in, int out) {
+  return torch::nn::Conv2dOptions(in, out, kKernel).stride(1).padding(kKernel / 2);
+}
+
+}  // namespace
+
+GestureNetImpl::GestureNetImpl(int classes) {
+  conv1 = register_module("conv1", torch::nn::Conv2d(same_conv(kChannels, kFilters1)));
+  conv2 = register_module("conv2", torch::nn::Conv2d(same_conv(kFilters1, kFilters2)));
+  dense = register_module("dense", torch::nn::Linear(kFeatures, classes));
+}
+
+torch::Tensor GestureNetImpl::forward(const torch::Tensor& input) {
+  torch::Tensor x = input.permute({0, 3, 1, 2});  // NHWC -> NCHW for libtorch's convolutions
+  x = torch::avg_pool2d(x, kBlock);
+  x = torch::max_pool2d(torch::relu(conv1->forward(x)), 2);
+  x = torch::relu(conv2->forward(x));
+  return dense->forward(x.permute({0, 2, 3, 1}).flatten(1));  // flattened as NHWC
+}
+
+torch::Tensor GestureNetImpl::scores(const torch::Tensor& input) {
+  return torch::softmax(forward(input), 1);
+}
+
+int64_t weight_count(GestureNet& net) {
+  int64_t count = 0;
+  for (const torch::Tensor& p : net->parameters()) count += p.numel();
+  return count;
+}

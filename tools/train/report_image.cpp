@@ -1,0 +1,141 @@
+#include "report_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+const cv::Scalar kBlack(0, 0, 0);
+const cv::Scalar kGrey(200, 200, 200);
+const cv::Scalar kTrainColour(180, 90, 20);       // blue (BGR)
+const cv::Scalar kValidationColour(20, 120, 240);  // orange
+constexpr int kFont = cv::FONT_HERSHEY_SIMPLEX;
+constexpr int kPanel = 400;  // each of the three panels is this wide and high
+constexpr int kMargin = 50;
+
+void text(cv::Mat& image, const std::string& s, cv::Point at, double scale = 0.45,
+          const cv::Scalar& colour = kBlack) {
+  cv::putText(image, s, at, kFont, scale, colour, 1, cv::LINE_AA);
+}
+
+std::string format(const char* pattern, double value) {
+  char s[32];
+  snprintf(s, sizeof s, pattern, value);
+  return s;
+}
+
+// One value of an epoch, e.g. its training loss.
+using Series = std::function<double(const EpochStats&)>;
+
+// Curves of two series over the epochs in a panel whose top-left corner is origin.
+void draw_curves(cv::Mat& image, cv::Point origin, const std::string& title,
+                 const std::vector<EpochStats>& history, const Series& train,
+                 const Series& validation, double top, const char* tick_format,
+                 double tick_scale) {
+  const cv::Rect plot(origin.x + kMargin, origin.y + 40, kPanel - kMargin - 20, kPanel - 125);
+  text(image, title, {origin.x + kMargin, origin.y + 25}, 0.6);
+  for (int i = 0; i <= 4; ++i) {
+    const int y = plot.y + plot.height - i * plot.height / 4;
+    cv::line(image, {plot.x, y}, {plot.x + plot.width, y}, kGrey);
+    text(image, format(tick_format, top * i / 4 * tick_scale), {origin.x + 5, y + 5}, 0.4);
+  }
+  cv::rectangle(image, plot, kBlack);
+  const int epochs = static_cast<int>(history.size());
+  const auto x_of = [&](int epoch) {  // epochs count from 1
+    return plot.x + (epochs > 1 ? (epoch - 1) * plot.width / (epochs - 1) : plot.width / 2);
+  };
+  for (int e = 1; e <= epochs; e += std::max(1, epochs / 8)) {
+    text(image, std::to_string(e), {x_of(e) - 4, plot.y + plot.height + 18}, 0.4);
+  }
+  text(image, "epoch", {plot.x + plot.width / 2 - 20, plot.y + plot.height + 40}, 0.45);
+  const auto draw = [&](const Series& series, const cv::Scalar& colour) {
+    std::vector<cv::Point> points;
+    for (int e = 1; e <= epochs; ++e) {
+      const double v = series(history[e - 1]);
+      if (!std::isfinite(v)) continue;
+      const double clamped = std::clamp(v / top, 0.0, 1.0);
+      points.push_back({x_of(e), plot.y + plot.height - static_cast<int>(clamped * plot.height)});
+    }
+    if (points.size() > 1) cv::polylines(image, points, false, colour, 2, cv::LINE_AA);
+    for (const cv::Point& p : points) cv::circle(image, p, 3, colour, cv::FILLED, cv::LINE_AA);
+  };
+  draw(train, kTrainColour);
+  draw(validation, kValidationColour);
+  const int legend_y = origin.y + kPanel - 15;
+  cv::line(image, {plot.x, legend_y - 4}, {plot.x + 25, legend_y - 4}, kTrainColour, 2);
+  text(image, "training", {plot.x + 30, legend_y});
+  cv::line(image, {plot.x + 120, legend_y - 4}, {plot.x + 145, legend_y - 4}, kValidationColour,
+           2);
+  text(image, "validation", {plot.x + 150, legend_y});
+}
+
+// Cells shaded by their share of the row, so that every class reads the same however many
+// samples it has.
+void draw_confusion(cv::Mat& image, cv::Point origin, const ConfusionMatrix& confusion,
+                    const std::string& samples) {
+  text(image, "confusion matrix, " + samples, {origin.x + kMargin, origin.y + 25}, 0.55);
+  const int cell = (kPanel - 110) / kGestureClasses;  // leaves room for two lines below
+  const cv::Point grid(origin.x + kMargin, origin.y + 60);
+  for (int truth = 0; truth < kGestureClasses; ++truth) {
+    const int row_total = confusion.samples(truth);
+    text(image, std::to_string(truth), {grid.x - 18, grid.y + truth * cell + cell / 2 + 5});
+    for (int predicted = 0; predicted < kGestureClasses; ++predicted) {
+      const int n = confusion.count(truth, predicted);
+      const double share = row_total ? static_cast<double>(n) / row_total : 0.0;
+      const cv::Rect box(grid.x + predicted * cell, grid.y + truth * cell, cell, cell);
+      const double shade = 255 * (1 - share);
+      cv::rectangle(image, box, cv::Scalar(255, shade, shade), cv::FILLED);
+      cv::rectangle(image, box, kGrey);
+      const std::string count = std::to_string(n);
+      int baseline = 0;
+      const cv::Size size = cv::getTextSize(count, kFont, 0.45, 1, &baseline);
+      text(image, count, {box.x + (cell - size.width) / 2, box.y + (cell + size.height) / 2},
+           0.45, share > 0.6 ? cv::Scalar(255, 255, 255) : kBlack);
+    }
+  }
+  for (int predicted = 0; predicted < kGestureClasses; ++predicted) {
+    text(image, std::to_string(predicted), {grid.x + predicted * cell + cell / 2 - 4, grid.y - 8});
+  }
+  const int below = grid.y + kGestureClasses * cell;
+  text(image, "rows: true class, columns: predicted class", {grid.x, below + 22}, 0.4);
+  text(image,
+       "accuracy " + format("%.1f%%", confusion.total()
+                                          ? 100.0 * confusion.correct() / confusion.total()
+                                          : 0.0) +
+           " of " + std::to_string(confusion.total()),
+       {grid.x, below + 42}, 0.45);
+}
+
+}  // namespace
+
+bool write_report_image(const std::string& path, const std::vector<EpochStats>& history,
+                        const ConfusionMatrix& confusion, const std::string& samples) {
+  cv::Mat image(kPanel, 3 * kPanel, CV_8UC3, cv::Scalar(255, 255, 255));
+  double top_loss = 0;
+  for (const EpochStats& e : history) {
+    for (const double v : {e.train_loss, e.validation_loss}) {
+      if (std::isfinite(v)) top_loss = std::max(top_loss, v);
+    }
+  }
+  top_loss = top_loss > 0 ? top_loss * 1.05 : 1.0;
+  draw_curves(
+      image, {0, 0}, "loss", history, [](const EpochStats& e) { return e.train_loss; },
+      [](const EpochStats& e) { return e.validation_loss; }, top_loss, "%.2f", 1.0);
+  draw_curves(
+      image, {kPanel, 0}, "accuracy", history,
+      [](const EpochStats& e) { return e.train_accuracy; },
+      [](const EpochStats& e) { return e.validation_accuracy; }, 1.0, "%.0f%%", 100.0);
+  draw_confusion(image, {2 * kPanel, 0}, confusion, samples);
+  // Encoded here, so that the file is a PNG picture whatever the path's extension.
+  std::vector<uchar> png;
+  if (!cv::imencode(".png", image, png)) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  out.close();
+  return static_cast<bool>(out);
+}

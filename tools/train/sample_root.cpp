@@ -1,0 +1,159 @@
+#include "sample_root.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSide = 40;
+
+// The class a directory name stands for, or -1: exactly "0" to "5".
+int class_of(const std::string& name) {
+  if (name.size() != 1 || name[0] < '0' || name[0] >= '0' + kGestureClasses) return -1;
+  return name[0] - '0';
+}
+
+// Capture numbers its files 1000.jpg down to 0.jpg: numbered names go in number order, the
+// rest after them by name, so that the order (and a seeded split) never depends on the disk.
+struct FileOrder {
+  static long long number(const fs::path& path) {
+    const std::string stem = path.stem().string();
+    long long value = 0;
+    const auto [end, error] = std::from_chars(stem.data(), stem.data() + stem.size(), value);
+    if (error != std::errc() || end != stem.data() + stem.size() || value < 0) return -1;
+    return value;
+  }
+  bool operator()(const fs::path& a, const fs::path& b) const {
+    const long long na = number(a), nb = number(b);
+    if ((na < 0) != (nb < 0)) return na >= 0;
+    if (na != nb) return na < nb;
+    return a.filename() < b.filename();
+  }
+};
+
+std::vector<fs::path> sorted_entries(const fs::path& dir) {
+  std::error_code error;
+  fs::directory_iterator it(dir, error);
+  if (error) throw SampleRootError("cannot read " + dir.string() + ": " + error.message());
+  std::vector<fs::path> entries;
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) throw SampleRootError("cannot read " + dir.string() + ": " + error.message());
+    entries.push_back(it->path());
+  }
+  std::sort(entries.begin(), entries.end(), FileOrder());
+  return entries;
+}
+
+// Why a file is not a usable sample, or "" when it is one.
+std::string check_picture(const cv::Mat& picture) {
+  if (picture.empty()) return "not a readable image";
+  if (picture.rows != kSide || picture.cols != kSide || picture.channels() != 1 ||
+      picture.depth() != CV_8U) {
+    std::ostringstream reason;
+    reason << "a " << picture.cols << "x" << picture.rows << " image with " << picture.channels()
+           << (picture.channels() == 1 ? " channel" : " channels");
+    if (picture.depth() != CV_8U) reason << " of more than 8 bits";
+    reason << ", 40x40 with one 8-bit channel expected";
+    return reason.str();
+  }
+  return "";
+}
+
+cv::Mat read_picture(const fs::path& path, std::string& reason) {
+  cv::Mat picture;
+  try {
+    picture = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
+  } catch (const cv::Exception& e) {
+    reason = "not a readable image (" + e.msg + ")";
+    return {};
+  }
+  reason = check_picture(picture);
+  return picture;
+}
+
+void read_class(const fs::path& dir, int label, SampleRoot& root) {
+  for (const fs::path& entry : sorted_entries(dir)) {
+    std::error_code error;
+    if (fs::is_directory(entry, error)) {
+      root.skipped_directories.push_back(entry.string());
+      continue;
+    }
+    if (!fs::is_regular_file(entry, error)) continue;
+    std::string reason;
+    const cv::Mat picture = read_picture(entry, reason);
+    if (!reason.empty()) {
+      root.skipped_files.push_back({entry.string(), reason});
+      continue;
+    }
+    root.samples.push_back({entry.string(), label, to_silhouette(picture)});
+    ++root.per_class[label];
+  }
+}
+
+}  // namespace
+
+cv::Mat to_silhouette(const cv::Mat& picture) {
+  cv::Mat silhouette;
+  cv::threshold(picture, silhouette, 128, 255, cv::THRESH_BINARY);
+  return silhouette;
+}
+
+SampleRoot read_sample_root(const std::string& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) {
+    throw SampleRootError("no such directory: " + path);
+  }
+  if (error) throw SampleRootError("cannot read " + path + ": " + error.message());
+  if (!fs::is_directory(status)) throw SampleRootError("not a directory: " + path);
+  SampleRoot root;
+  std::array<fs::path, kGestureClasses> class_dirs;
+  for (const fs::path& entry : sorted_entries(path)) {
+    if (!fs::is_directory(entry, error)) continue;
+    const int label = class_of(entry.filename().string());
+    if (label < 0) {
+      root.skipped_directories.push_back(entry.string());
+    } else {
+      class_dirs[label] = entry;
+    }
+  }
+  for (int label = 0; label < kGestureClasses; ++label) {
+    if (!class_dirs[label].empty()) read_class(class_dirs[label], label, root);
+  }
+  return root;
+}
+
+void require_samples(const SampleRoot& root, const std::string& path) {
+  if (root.samples.empty()) {
+    throw SampleRootError("no samples in " + path +
+                          ": expected directories 0 to 5 of 40x40 one-channel images");
+  }
+}
+
+void report_skipped(const SampleRoot& root, const std::string& program, std::ostream& out) {
+  for (const std::string& dir : root.skipped_directories) {
+    out << program << ": skipping directory " << dir << ": not a class directory (0 to 5)\n";
+  }
+  for (const SkippedFile& file : root.skipped_files) {
+    out << program << ": warning: skipping " << file.path << ": " << file.reason << "\n";
+  }
+  if (!root.skipped_files.empty()) {
+    out << program << ": warning: " << root.skipped_files.size()
+        << " damaged or unreadable file(s) skipped\n";
+  }
+}
+
+std::string class_counts(const SampleRoot& root) {
+  std::ostringstream text;
+  for (int label = 0; label < kGestureClasses; ++label) {
+    text << (label ? ", " : "") << "class " << label << ": " << root.per_class[label];
+  }
+  return text.str();
+}

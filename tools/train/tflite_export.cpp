@@ -1,0 +1,121 @@
+#include "tflite_export.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace gesture_net;
+
+namespace {
+
+std::vector<float> values_of(const torch::Tensor& tensor) {
+  const torch::Tensor flat = tensor.detach().to(torch::kFloat).contiguous();
+  const float* data = flat.data_ptr<float>();
+  return {data, data + flat.numel()};
+}
+
+std::vector<int32_t> shape_of(const torch::Tensor& tensor) {
+  std::vector<int32_t> shape;
+  for (const int64_t size : tensor.sizes()) shape.push_back(static_cast<int32_t>(size));
+  return shape;
+}
+
+// libtorch keeps convolution weights as [out, in, kh, kw]; CONV_2D reads [out, kh, kw, in].
+int add_conv_weights(TfliteModel& model, const torch::Tensor& weights, const std::string& name) {
+  const torch::Tensor ohwi = weights.permute({0, 2, 3, 1});
+  return model.add_constant(shape_of(ohwi), values_of(ohwi), name);
+}
+
+int add_values(TfliteModel& model, const torch::Tensor& values, const std::string& name) {
+  return model.add_constant(shape_of(values), values_of(values), name);
+}
+
+// 3x3, stride 1, SAME: libtorch's padding of 1 on every side, which is what SAME pads for an
+// odd kernel at stride 1.
+int add_conv(TfliteModel& model, int input, const torch::nn::Conv2d& conv, int side,
+             const std::string& name) {
+  const int filters = static_cast<int>(conv->options.out_channels());
+  const int weights = add_conv_weights(model, conv->weight, name + "/weights");
+  const int bias = add_values(model, conv->bias, name + "/bias");
+  const int output =
+      model.add_tensor({1, side, side, filters}, tflite::TensorType_FLOAT32, name + "/relu");
+  tflite::Conv2DOptionsT conv_options;
+  conv_options.padding = tflite::Padding_SAME;
+  conv_options.stride_w = conv_options.stride_h = 1;
+  conv_options.fused_activation_function = tflite::ActivationFunctionType_RELU;
+  tflite::BuiltinOptionsUnion options;
+  options.Set(conv_options);
+  model.add_operator(tflite::BuiltinOperator_CONV_2D, {input, weights, bias}, {output},
+                     std::move(options));
+  return output;
+}
+
+// size x size, stride size, VALID: libtorch's max_pool2d and avg_pool2d of kernel size, which
+// drop nothing of a side that size divides.
+int add_pool(TfliteModel& model, tflite::BuiltinOperator op, int input, int side, int channels,
+             int size, const std::string& name) {
+  const int output = model.add_tensor({1, side / size, side / size, channels},
+                                      tflite::TensorType_FLOAT32, name);
+  tflite::Pool2DOptionsT pool;
+  pool.padding = tflite::Padding_VALID;
+  pool.stride_w = pool.stride_h = size;
+  pool.filter_width = pool.filter_height = size;
+  tflite::BuiltinOptionsUnion options;
+  options.Set(pool);
+  model.add_operator(op, {input}, {output}, std::move(options));
+  return output;
+}
+
+int add_flatten(TfliteModel& model, int input) {
+  const int shape = model.add_constant({2}, std::vector<int32_t>{1, kFeatures}, "flat_shape");
+  const int output = model.add_tensor({1, kFeatures}, tflite::TensorType_FLOAT32, "flat");
+  tflite::ReshapeOptionsT reshape;
+  reshape.new_shape = {1, kFeatures};
+  tflite::BuiltinOptionsUnion options;
+  options.Set(reshape);
+  model.add_operator(tflite::BuiltinOperator_RESHAPE, {input, shape}, {output},
+                     std::move(options));
+  return output;
+}
+
+// The network flattens in NHWC order too, so its [classes, 512] weights need no permutation.
+int add_dense(TfliteModel& model, int input, const torch::nn::Linear& dense) {
+  const int classes = static_cast<int>(dense->options.out_features());
+  const int weights = add_values(model, dense->weight, "dense/weights");
+  const int bias = add_values(model, dense->bias, "dense/bias");
+  const int output = model.add_tensor({1, classes}, tflite::TensorType_FLOAT32, "logits");
+  tflite::BuiltinOptionsUnion options;
+  options.Set(tflite::FullyConnectedOptionsT{});
+  model.add_operator(tflite::BuiltinOperator_FULLY_CONNECTED, {input, weights, bias}, {output},
+                     std::move(options));
+  return output;
+}
+
+int add_softmax(TfliteModel& model, int input, int classes) {
+  const int output = model.add_tensor({1, classes}, tflite::TensorType_FLOAT32, "scores");
+  tflite::SoftmaxOptionsT softmax;
+  softmax.beta = 1.0f;
+  tflite::BuiltinOptionsUnion options;
+  options.Set(softmax);
+  model.add_operator(tflite::BuiltinOperator_SOFTMAX, {input}, {output}, std::move(options));
+  return output;
+}
+
+}  // namespace
+
+TfliteModel to_tflite(GestureNet& net) {
+  TfliteModel model;
+  const int input =
+      model.add_tensor({1, kSide, kSide, kChannels}, tflite::TensorType_FLOAT32, "silhouette");
+  int x = add_pool(model, tflite::BuiltinOperator_AVERAGE_POOL_2D, input, kSide, kChannels,
+                   kBlock, "sensor_pixels");
+  x = add_conv(model, x, net->conv1, kGrid, "conv1");
+  x = add_pool(model, tflite::BuiltinOperator_MAX_POOL_2D, x, kGrid, kFilters1, 2, "pool1");
+  x = add_conv(model, x, net->conv2, kPooledGrid, "conv2");
+  x = add_flatten(model, x);
+  x = add_dense(model, x, net->dense);
+  const int scores = add_softmax(model, x, static_cast<int>(net->dense->options.out_features()));
+  model.set_inputs({input});
+  model.set_outputs({scores});
+  return model;
+}

@@ -1,0 +1,42 @@
+// A .tflite model run as the program runs it: the verifying loader, the built-in operators, and
+// the same checks of the first input and output before anything is invoked.
+#pragma once
+
+#include <tensorflow/lite/interpreter.h>
+#include <tensorflow/lite/kernels/register.h>
+#include <tensorflow/lite/model_builder.h>
+
+#include <array>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "gesture.h"
+
+class ModelError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TfliteScorer {
+ public:
+  // Throws ModelError, saying what is wrong, for a file that cannot be loaded or a model whose
+  // tensors the program would refuse.
+  explicit TfliteScorer(const std::string& path);
+
+  // The first kGestureClasses scores of a silhouette, prepared as the program prepares it.
+  std::array<float, kGestureClasses> score(const cv::Mat& silhouette);
+
+  // "input float32 [1,40,40,3], output float32 [1,6]".
+  std::string describe() const;
+  // The mean time of the Invoke calls so far, in milliseconds.
+  double mean_invoke_ms() const;
+
+ private:
+  tflite::ops::builtin::BuiltinOpResolver resolver_;  // the interpreter keeps its operators
+  std::unique_ptr<tflite::FlatBufferModel> model_;
+  std::unique_ptr<tflite::Interpreter> interpreter_;
+  double invoke_seconds_ = 0;
+  long long invokes_ = 0;
+};

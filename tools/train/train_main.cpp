@@ -1,0 +1,203 @@
+// handglow-train SAMPLE_ROOT OUTPUT.tflite [OPTION...]: trains the gesture model on captured
+// samples, writes it as a .tflite file and checks that TensorFlow Lite scores it as trained.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "confusion.h"
+#include "decision.h"
+#include "network.h"
+#include "report_image.h"
+#include "sample_root.h"
+#include "split.h"
+#include "tflite_export.h"
+#include "tflite_scorer.h"
+#include "train_options.h"
+#include "trainer.h"
+
+namespace {
+
+const char* const kProgram = "handglow-train";
+constexpr double kTolerance = 1e-4;  // the largest score difference TensorFlow Lite may show
+
+class Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Refuses a path that cannot be written before any time goes into training. The file is opened
+// without truncation, and removed again unless it was there before.
+void check_writable(const std::string& path) {
+  std::error_code error;
+  const bool existed = std::filesystem::exists(path, error);
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (file < 0) throw Failure("cannot write " + path + ": " + strerror(errno));
+  close(file);
+  if (!existed) unlink(path.c_str());
+}
+
+// What the written model scores compared with what the network scored; the confusion matrix
+// is the model's, by its best class.
+struct Check {
+  double largest_difference = 0;
+  std::string worst_sample;
+  ConfusionMatrix confusion;
+  int confident = 0;  // right with a score of 0.9 or more
+  double invoke_ms = 0;  // the mean time of one Invoke
+};
+
+Check check_model(const std::string& path, GestureNet& net, const std::vector<Sample>& samples,
+                  const std::vector<int>& indices) {
+  TfliteScorer scorer(path);
+  const torch::Tensor expected = scores_of(net, inputs_of(samples, indices)).contiguous();
+  const float* torch_scores = expected.data_ptr<float>();
+  Check check;
+  for (size_t i = 0; i < indices.size(); ++i) {
+    const Sample& sample = samples[indices[i]];
+    const auto scores = scorer.score(sample.silhouette);
+    for (int k = 0; k < kGestureClasses; ++k) {
+      const double difference = std::abs(static_cast<double>(scores[k]) -
+                                         torch_scores[i * kGestureClasses + k]);
+      // Written so that a score that is not a number counts as the worst difference.
+      if (!(difference <= check.largest_difference)) {
+        check.largest_difference = std::isnan(difference) ? INFINITY : difference;
+        check.worst_sample = sample.path;
+      }
+    }
+    const Decision decision = decide(scores.data());
+    check.confusion.add(sample.label, decision.best);
+    check.confident += decision.best == sample.label && decision.confident;
+  }
+  check.invoke_ms = scorer.mean_invoke_ms();
+  return check;
+}
+
+SampleRoot read_root(const std::string& path) {
+  SampleRoot root = read_sample_root(path);
+  report_skipped(root, kProgram, std::cerr);
+  require_samples(root, path);
+  std::cout << root.samples.size() << " samples (" << class_counts(root) << ")\n";
+  for (int label = 0; label < kGestureClasses; ++label) {
+    if (root.per_class[label] == 0) {
+      std::cerr << kProgram << ": warning: class " << label
+                << " has no samples; the model will never recognise it\n";
+    }
+  }
+  return root;
+}
+
+Split split_root(const SampleRoot& root, const TrainOptions& options) {
+  std::vector<int> labels;
+  for (const Sample& sample : root.samples) labels.push_back(sample.label);
+  const Split split = stratified_split(labels, kGestureClasses, options.validation, options.seed);
+  std::cout << "training on " << split.train.size() << ", validating on "
+            << split.validation.size() << " (seed " << options.seed << ", " << options.threads
+            << " threads)\n";
+  return split;
+}
+
+std::vector<EpochStats> train_network(GestureNet& net, const SampleRoot& root,
+                                      const Split& split, const TrainOptions& options) {
+  std::cout << "network: " << kNetworkDescription << "; " << weight_count(net) << " weights\n";
+  Progress progress(std::cout, isatty(STDOUT_FILENO), options.epochs);
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<EpochStats> history =
+      train(net, root.samples, split,
+            {options.epochs, options.batch, options.learning_rate, options.seed}, progress);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  printf("training took %.1f s\n", took.count());
+  return history;
+}
+
+// Writes the model and fails, removing it, unless TensorFlow Lite scores every checked sample
+// as libtorch did.
+Check write_model(GestureNet& net, const SampleRoot& root, const std::vector<int>& checked,
+                  const char* checked_name, const std::string& path) {
+  if (!to_tflite(net).write(path)) throw Failure("cannot write " + path + ": " + strerror(errno));
+  Check check;
+  try {
+    check = check_model(path, net, root.samples, checked);
+  } catch (const std::exception& e) {
+    std::filesystem::remove(path);
+    throw Failure(std::string("the written model cannot be run: ") + e.what() + "; " + path +
+                  " removed");
+  }
+  printf("TensorFlow Lite against libtorch on %zu %s samples: largest score difference %.3g\n",
+         checked.size(), checked_name, check.largest_difference);
+  if (!(check.largest_difference <= kTolerance)) {
+    std::filesystem::remove(path);
+    char difference[32];
+    snprintf(difference, sizeof difference, "%.3g", check.largest_difference);
+    throw Failure(std::string("the written model does not score as the trained network: ") +
+                  "a difference of " + difference + " on " + check.worst_sample +
+                  " (at most 1e-4 allowed); " + path + " removed");
+  }
+  printf("mean Invoke time: %.3f ms\n", check.invoke_ms);
+  return check;
+}
+
+void print_check(const Check& check, const char* checked_name) {
+  const ConfusionMatrix& confusion = check.confusion;
+  std::cout << "confusion matrix of the " << checked_name
+            << " samples (rows: true class, columns: predicted class):\n";
+  confusion.print(std::cout, false);
+  std::cout << checked_name << " accuracy: " << confusion.correct() << " of " << confusion.total()
+            << " (" << percent(confusion.correct(), confusion.total())
+            << "); right with a score of 0.9 or more: " << check.confident << " ("
+            << percent(check.confident, confusion.total()) << ")\n";
+}
+
+int run(const TrainOptions& options) {
+  check_writable(options.output);
+  check_writable(options.png);
+  const SampleRoot root = read_root(options.root);
+  const Split split = split_root(root, options);
+
+  torch::set_num_threads(options.threads);
+  torch::manual_seed(options.seed);
+  GestureNet net(kGestureClasses);
+  const std::vector<EpochStats> history = train_network(net, root, split, options);
+
+  // Without validation samples the written model is checked on the training samples.
+  const std::vector<int>& checked = split.validation.empty() ? split.train : split.validation;
+  const char* const checked_name = split.validation.empty() ? "training" : "validation";
+  const Check check = write_model(net, root, checked, checked_name, options.output);
+  print_check(check, checked_name);
+  if (!write_report_image(options.png, history, check.confusion,
+                          std::string(checked_name) + " samples")) {
+    throw Failure("cannot write " + options.png);
+  }
+  std::cout << "wrote " << options.output << " (" << std::filesystem::file_size(options.output)
+            << " bytes) and " << options.png << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TrainOptions options;
+  try {
+    options = parse_train_options({argv + 1, argv + argc});
+  } catch (const UsageError& e) {
+    std::cerr << kProgram << ": " << e.what() << "\n" << kTrainUsage;
+    return 2;
+  }
+  if (options.help) {
+    std::cout << kTrainUsage;
+    return 0;
+  }
+  try {
+    return run(options);
+  } catch (const std::exception& e) {
+    std::cerr << kProgram << ": " << e.what() << "\n";
+  }
+  return 1;
+}

@@ -1,0 +1,127 @@
+#include "train_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+const char* const kTrainUsage =
+    "usage: handglow-train SAMPLE_ROOT OUTPUT.tflite [OPTION...]\n"
+    "Trains the gesture model on SAMPLE_ROOT (directories 0 to 5 of 40x40 one-channel images,\n"
+    "as capture mode writes them) and writes it to OUTPUT.tflite. An option's value follows\n"
+    "an = or comes as the next argument.\n"
+    "  --epochs=N           passes over the training samples (default 15)\n"
+    "  --batch=N            samples per training step (default 32)\n"
+    "  --learning-rate=X    Adam's step size (default 0.003)\n"
+    "  --validation=F       share of each class held out for validation, 0 to below 1\n"
+    "                       (default 0.2)\n"
+    "  --seed=N             seed of the split, the initial weights and the order (default 1)\n"
+    "  --threads=N          threads of the training (default: the cores, at most 4)\n"
+    "  --png=PATH           the training curves and confusion matrix as a PNG picture\n"
+    "                       (default: OUTPUT.png, next to the model)\n"
+    "  --help               this text\n";
+
+namespace {
+
+template <typename T>
+T parse_number(const std::string& name, const std::string& text) {
+  T value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    throw UsageError("--" + name + ": not a number: '" + text + "'");
+  }
+  return value;
+}
+
+int parse_count(const std::string& name, const std::string& text, int low, int high) {
+  const long long value = parse_number<long long>(name, text);
+  if (value < low || value > high) {
+    throw UsageError("--" + name + ": " + text + " is outside " + std::to_string(low) + " to " +
+                     std::to_string(high));
+  }
+  return static_cast<int>(value);
+}
+
+int default_threads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
+// Applies one option; value is what follows "=" or the next argument.
+void apply(TrainOptions& options, const std::string& name, const std::string& value) {
+  if (name == "epochs") {
+    options.epochs = parse_count(name, value, 1, 100000);
+  } else if (name == "batch") {
+    options.batch = parse_count(name, value, 1, 1000000);
+  } else if (name == "threads") {
+    options.threads = parse_count(name, value, 1, 1024);
+  } else if (name == "seed") {
+    options.seed = parse_number<uint64_t>(name, value);
+  } else if (name == "learning-rate") {
+    options.learning_rate = parse_number<double>(name, value);
+    if (!(options.learning_rate > 0) || !std::isfinite(options.learning_rate)) {
+      throw UsageError("--learning-rate: must be a positive number, not " + value);
+    }
+  } else if (name == "validation") {
+    options.validation = parse_number<double>(name, value);
+    if (!(options.validation >= 0 && options.validation < 1)) {
+      throw UsageError("--validation: must be at least 0 and below 1, not " + value);
+    }
+  } else if (name == "png") {
+    if (value.empty()) throw UsageError("--png: needs a path");
+    options.png = value;
+  }
+}
+
+// The model's path with ".png" for its extension; never the model's own path.
+std::string default_png(const std::string& output) {
+  const std::string png = std::filesystem::path(output).replace_extension(".png").string();
+  return png == output ? output + ".png" : png;
+}
+
+bool takes_value(const std::string& name) {
+  static const char* const names[] = {"epochs", "batch",      "learning-rate", "validation",
+                                      "seed",   "threads",    "png"};
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+}  // namespace
+
+TrainOptions parse_train_options(const std::vector<std::string>& args) {
+  TrainOptions options;
+  std::vector<std::string> positional;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      return options;
+    }
+    if (!arg.starts_with("--")) {
+      positional.push_back(arg);
+      continue;
+    }
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+    if (!takes_value(name)) throw UsageError("unknown option: " + arg);
+    if (equals != std::string::npos) {
+      apply(options, name, arg.substr(equals + 1));
+    } else if (i + 1 < args.size()) {
+      apply(options, name, args[++i]);
+    } else {
+      throw UsageError("--" + name + ": needs a value");
+    }
+  }
+  if (positional.size() != 2) {
+    throw UsageError("expected SAMPLE_ROOT and OUTPUT.tflite, got " +
+                     std::to_string(positional.size()) + " argument(s)");
+  }
+  options.root = positional[0];
+  options.output = positional[1];
+  if (options.png.empty()) options.png = default_png(options.output);
+  if (options.png == options.output) {
+    throw UsageError("--png: the picture would overwrite the model " + options.output);
+  }
+  if (options.threads == 0) options.threads = default_threads();
+  return options;
+}

@@ -1,0 +1,30 @@
+// handglow-train's command line.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct TrainOptions {
+  std::string root;
+  std::string output;
+  std::string png;  // the training picture; OUTPUT.png unless given
+  int epochs = 15;
+  int batch = 32;
+  double learning_rate = 0.003;
+  double validation = 0.2;  // the share of each class held out
+  uint64_t seed = 1;
+  int threads = 0;  // the machine's cores, at most 4, unless given
+  bool help = false;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+extern const char* const kTrainUsage;
+
+// Throws UsageError naming the offending argument.
+TrainOptions parse_train_options(const std::vector<std::string>& args);

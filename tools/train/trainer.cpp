@@ -1,0 +1,109 @@
+#include "trainer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int64_t kChunk = 512;  // samples per forward pass when only scoring
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();  // a mean of no samples
+
+struct Totals {
+  double loss = 0;  // summed over samples
+  int64_t correct = 0;
+  int64_t samples = 0;
+
+  void add(const torch::Tensor& logits, const torch::Tensor& labels,
+           const torch::Tensor& loss_mean) {
+    const int64_t n = labels.size(0);
+    loss += loss_mean.item<double>() * static_cast<double>(n);
+    correct += logits.argmax(1).eq(labels).sum().item<int64_t>();
+    samples += n;
+  }
+  double mean_loss() const { return samples ? loss / static_cast<double>(samples) : kNone; }
+  double accuracy() const {
+    return samples ? static_cast<double>(correct) / static_cast<double>(samples) : kNone;
+  }
+};
+
+Totals evaluate(GestureNet& net, const torch::Tensor& inputs, const torch::Tensor& labels) {
+  torch::NoGradGuard no_grad;
+  Totals totals;
+  for (int64_t start = 0; start < inputs.size(0); start += kChunk) {
+    const int64_t end = std::min(start + kChunk, inputs.size(0));
+    const torch::Tensor logits = net->forward(inputs.slice(0, start, end));
+    const torch::Tensor batch_labels = labels.slice(0, start, end);
+    totals.add(logits, batch_labels, torch::nn::functional::cross_entropy(logits, batch_labels));
+  }
+  return totals;
+}
+
+}  // namespace
+
+torch::Tensor inputs_of(const std::vector<Sample>& samples, const std::vector<int>& indices) {
+  torch::Tensor inputs =
+      torch::empty({static_cast<int64_t>(indices.size()), gesture_net::kSide, gesture_net::kSide,
+                    gesture_net::kChannels});
+  float* data = inputs.data_ptr<float>();
+  for (size_t i = 0; i < indices.size(); ++i) {
+    prepare_input(samples[indices[i]].silhouette, data + i * kModelInputValues);
+  }
+  return inputs;
+}
+
+torch::Tensor labels_of(const std::vector<Sample>& samples, const std::vector<int>& indices) {
+  torch::Tensor labels = torch::empty({static_cast<int64_t>(indices.size())}, torch::kLong);
+  int64_t* data = labels.data_ptr<int64_t>();
+  for (size_t i = 0; i < indices.size(); ++i) data[i] = samples[indices[i]].label;
+  return labels;
+}
+
+std::vector<EpochStats> train(GestureNet& net, const std::vector<Sample>& samples,
+                              const Split& split, const TrainSettings& settings,
+                              Progress& progress) {
+  torch::optim::Adam optimizer(net->parameters(),
+                               torch::optim::AdamOptions(settings.learning_rate));
+  const torch::Tensor validation_inputs = inputs_of(samples, split.validation);
+  const torch::Tensor validation_labels = labels_of(samples, split.validation);
+  Shuffler shuffler(settings.seed);
+  std::vector<int> order = split.train;
+  const int total = static_cast<int>(order.size());
+  std::vector<EpochStats> history;
+  for (int epoch = 1; epoch <= settings.epochs; ++epoch) {
+    shuffler.shuffle(order);
+    net->train();
+    Totals running;
+    for (int start = 0; start < total; start += settings.batch) {
+      const std::vector<int> batch(order.begin() + start,
+                                   order.begin() + std::min(start + settings.batch, total));
+      const torch::Tensor labels = labels_of(samples, batch);
+      optimizer.zero_grad();
+      const torch::Tensor logits = net->forward(inputs_of(samples, batch));
+      const torch::Tensor loss = torch::nn::functional::cross_entropy(logits, labels);
+      loss.backward();
+      optimizer.step();
+      running.add(logits.detach(), labels, loss.detach());
+      progress.step(epoch, static_cast<int>(running.samples), total, running.mean_loss(),
+                    running.accuracy());
+    }
+    net->eval();
+    const Totals validation = evaluate(net, validation_inputs, validation_labels);
+    const EpochStats stats{running.mean_loss(), running.accuracy(), validation.mean_loss(),
+                           validation.accuracy()};
+    progress.epoch_done(epoch, stats);
+    history.push_back(stats);
+  }
+  return history;
+}
+
+torch::Tensor scores_of(GestureNet& net, const torch::Tensor& inputs) {
+  torch::NoGradGuard no_grad;
+  std::vector<torch::Tensor> chunks;
+  for (int64_t start = 0; start < inputs.size(0); start += kChunk) {
+    const int64_t end = std::min(start + kChunk, inputs.size(0));
+    chunks.push_back(net->scores(inputs.slice(0, start, end)));
+  }
+  return chunks.empty() ? torch::empty({0, net->dense->options.out_features()})
+                        : torch::cat(chunks);
+}
