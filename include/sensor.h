@@ -24,6 +24,8 @@ int Agm8833_Init();
 // Reads one frame and renders it into bgr_data. 0 on success; -1 on a failed transfer, with
 // bgr_data untouched.
 int Agm8833_Get_ImageData();
+// Renders the 128 bytes of one sensor frame into bgr_data through the palette.
+void render_frame(const unsigned char* received);
 void color_init();
 // (value - in_lo) * (out_hi - out_lo) / (in_hi - in_lo) + out_lo, truncating toward zero.
 int map_data(int value, int in_lo, int in_hi, int out_lo, int out_hi);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "sensor.h"
@@ -50,6 +51,28 @@ int pixel_celsius(uint16_t word) {
   return static_cast<int>(quarters * 0.25);
 }
 
+void render_frame(const unsigned char* received) {
+  const int low = tem_l;
+  const int high = tem_h;
+  // Every 5x5 block shares one colour: look each sensor pixel up once, lay out the first row
+  // of each row of blocks, and copy it to the four rows below.
+  for (int row = 0; row < kSensorWidth; ++row) {
+    unsigned char* line = bgr_data + row * kBlock * kFrameWidth * 3;
+    unsigned char* out = line;
+    for (int column = 0; column < kSensorWidth; ++column) {
+      const int n = row * kSensorWidth + column;
+      const uint16_t word = static_cast<uint16_t>(received[2 * n] | received[2 * n + 1] << 8);
+      const uint32_t colour = color_arry[palette_index(pixel_celsius(word), low, high)];
+      for (int x = 0; x < kBlock; ++x) {
+        *out++ = colour & 0xFF;
+        *out++ = (colour >> 8) & 0xFF;
+        *out++ = (colour >> 16) & 0xFF;
+      }
+    }
+    for (int y = 1; y < kBlock; ++y) memcpy(line + y * kFrameWidth * 3, line, kFrameWidth * 3);
+  }
+}
+
 int Agm8833_Get_ImageData() {
   unsigned char received[kFrameTransfer];
   if (write(fd, &kFirstPixelRegister, 1) != 1 ||
@@ -57,26 +80,6 @@ int Agm8833_Get_ImageData() {
     printf("i2c_read error ret=%d ", 255);
     return -1;
   }
-  const int low = tem_l;
-  const int high = tem_h;
-  // Every 5x5 block shares one colour: look each sensor pixel up once, then fill its block.
-  unsigned char colours[kSensorWidth * kSensorWidth][3];
-  for (int n = 0; n < kSensorWidth * kSensorWidth; ++n) {
-    const uint16_t word = static_cast<uint16_t>(received[2 * n] | received[2 * n + 1] << 8);
-    const uint32_t colour = color_arry[palette_index(pixel_celsius(word), low, high)];
-    colours[n][0] = colour & 0xFF;
-    colours[n][1] = (colour >> 8) & 0xFF;
-    colours[n][2] = (colour >> 16) & 0xFF;
-  }
-  unsigned char* out = bgr_data;
-  for (int y = 0; y < kFrameWidth; ++y) {
-    const unsigned char(*row)[3] = colours + (y / kBlock) * kSensorWidth;
-    for (int x = 0; x < kFrameWidth; ++x) {
-      const unsigned char* colour = row[x / kBlock];
-      *out++ = colour[0];
-      *out++ = colour[1];
-      *out++ = colour[2];
-    }
-  }
+  render_frame(received);
   return 0;
 }

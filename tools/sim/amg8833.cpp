@@ -56,8 +56,9 @@ Outcome Amg8833::write(std::span<const uint8_t> bytes) {
   return {static_cast<long>(bytes.size())};
 }
 
-Outcome Amg8833::read(std::span<uint8_t> buffer) {
+Outcome Amg8833::read(std::span<uint8_t> buffer, long* frame) {
   std::lock_guard lock(mutex_);
+  if (frame) *frame = -1;
   if (address_ != kSensorAddress) return {-1, EREMOTEIO};
   if (faults_.fail_read && faults_.fail_read->contains(frame_reads_)) return {-1, EREMOTEIO};
   size_t count = buffer.size();
@@ -65,8 +66,10 @@ Outcome Amg8833::read(std::span<uint8_t> buffer) {
     count = std::min(count, faults_.short_read_bytes);
   }
   if (pointer_ >= kFirstPixelRegister && count > 0) {
-    load_frame(scene_.frame(frame_index()));
+    const size_t index = frame_index();
+    load_frame(scene_.frame(index));
     ++frames_served_;
+    if (frame) *frame = static_cast<long>(index);
   }
   for (size_t i = 0; i < count; ++i) buffer[i] = registers_[pointer_++];
   return {static_cast<long>(count)};

@@ -40,7 +40,8 @@ class Amg8833 {
 
   Outcome set_address(unsigned long address);
   Outcome write(std::span<const uint8_t> bytes);
-  Outcome read(std::span<uint8_t> buffer);
+  // frame, when given, receives the scene's number of the frame served (-1 for none).
+  Outcome read(std::span<uint8_t> buffer, long* frame = nullptr);
 
   // The sensor's 12-bit two's-complement word, in quarter degrees, for a temperature.
   static uint16_t pixel_word(double celsius);

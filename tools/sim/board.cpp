@@ -118,8 +118,11 @@ gboolean Board::on_i2c_write(UMockdevIoctlBase*, UMockdevIoctlClient* client, Bo
 gboolean Board::on_i2c_read(UMockdevIoctlBase*, UMockdevIoctlClient* client, Board* self) {
   UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
   const auto size = static_cast<size_t>(arg->data_len);
-  const Outcome outcome = self->sensor_->read({arg->data, size});
-  self->log_.record("read " + std::to_string(size) + " " + describe(outcome));
+  long frame = -1;
+  const Outcome outcome = self->sensor_->read({arg->data, size}, &frame);
+  std::string line = "read " + std::to_string(size) + " " + describe(outcome);
+  if (self->log_.times() && frame >= 0) line += " frame " + std::to_string(frame);
+  self->log_.record(line);
   complete(client, outcome);
   return TRUE;
 }

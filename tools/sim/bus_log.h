@@ -8,7 +8,9 @@
 class BusLog {
  public:
   // An empty path records nothing. Throws std::runtime_error when the file cannot be written.
-  explicit BusLog(const std::string& path);
+  // With times, each line starts with the wall-clock time in seconds.
+  BusLog(const std::string& path, bool times = false);
+  bool times() const { return times_; }
   ~BusLog();
   BusLog(const BusLog&) = delete;
   BusLog& operator=(const BusLog&) = delete;
@@ -18,4 +20,5 @@ class BusLog {
  private:
   std::mutex mutex_;
   FILE* file_ = nullptr;
+  bool times_ = false;
 };

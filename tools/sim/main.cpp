@@ -83,7 +83,7 @@ int run(Options& options) {
   auto clock = [start] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  BusLog log(options.bus_log);
+  BusLog log(options.bus_log, options.bus_log_times);
   std::unique_ptr<Amg8833> sensor;
   if (options.i2c_present) {
     sensor = std::make_unique<Amg8833>(options.scene, options.pace, options.faults, clock);

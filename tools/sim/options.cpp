@@ -34,6 +34,8 @@ const char* const kSimUsage =
     "  --fb-size=WxH          the screen's size in pixels (default 800x480)\n"
     "Other:\n"
     "  --bus-log=FILE         record every ioctl, write and read in FILE\n"
+    "  --bus-log-times        start each line of it with the time, and name the frame each\n"
+    "                         read served\n"
     "  --help                 show this text\n"
     "\n"
     "Exits with COMMAND's status; a COMMAND ended by signal N gives 128+N.\n";
@@ -42,7 +44,7 @@ namespace {
 
 enum Option {
   kTemperature = 256, kGrid, kSequence, kHands, kSeed, kRepeat, kPace, kNoI2c, kRefuseAddress, kFailConfig,
-  kFailPointer, kFailRead, kShortRead, kNoFb, kFailFb, kFbSize, kBusLog, kHelp,
+  kFailPointer, kFailRead, kShortRead, kNoFb, kFailFb, kFbSize, kBusLog, kBusLogTimes, kHelp,
 };
 
 const option kOptions[] = {
@@ -63,6 +65,7 @@ const option kOptions[] = {
     {"fail-fb", no_argument, nullptr, kFailFb},
     {"fb-size", required_argument, nullptr, kFbSize},
     {"bus-log", required_argument, nullptr, kBusLog},
+    {"bus-log-times", no_argument, nullptr, kBusLogTimes},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
@@ -159,6 +162,7 @@ Options parse_options(int argc, char** argv) {
         break;
       }
       case kBusLog: options.bus_log = optarg; break;
+      case kBusLogTimes: options.bus_log_times = true; break;
       case kHelp: options.help = true; return options;
       default:
         refuse(std::string("unknown option or missing value: ") + argv[optind - 1]);

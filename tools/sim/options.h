@@ -14,6 +14,7 @@ struct Options {
   bool i2c_present = true;
   FramebufferSetup framebuffer;
   std::string bus_log;
+  bool bus_log_times = false;
   std::vector<std::string> command;
   bool help = false;
 };
