@@ -23,11 +23,11 @@ std::string output_of(const std::vector<std::string>& command, const std::string
 
 }  // namespace
 
-XServer::XServer() {
+XServer::XServer(const std::string& screen) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
   ScratchDir logs;
-  pid_ = spawn_process({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+  pid_ = spawn_process({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
                "", "/dev/null", "/dev/null", "", pipe_ends[1]);
   close(pipe_ends[1]);
   char number[16] = {};

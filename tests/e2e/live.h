@@ -13,7 +13,7 @@
 // An Xvfb on a display it picks itself; stopped with the object.
 class XServer {
  public:
-  XServer();
+  explicit XServer(const std::string& screen = "1024x768x24");
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
