@@ -1,4 +1,5 @@
 #include "amg8833.h"
+#include "ioctl_argument.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,20 @@ TEST(SpanText, ReadsKAndKToL) {
   for (const char* bad : {"", "0", "-3", "3-", "4-2", "x", "1-2-3", "2 "}) {
     EXPECT_FALSE(parse_span(bad)) << '"' << bad << '"';
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IoctlArgument, IsTheClientsUnsignedLong) {
+  // The address 0x69 as a 32-bit and as a 64-bit client passes it, little-endian.
+  const uint8_t narrow[4] = {0x69, 0, 0, 0};
+  const uint8_t wide[8] = {0x69, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(ioctl_integer(narrow, sizeof narrow), 0x69u);
+  EXPECT_EQ(ioctl_integer(wide, sizeof wide), 0x69u);
+  const uint8_t high[4] = {0x34, 0x12, 0x00, 0x80};
+  EXPECT_EQ(ioctl_integer(high, sizeof high) & 0xFFFFFFFFu, 0x80001234u);
 }
 
 }  // namespace

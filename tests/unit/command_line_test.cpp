@@ -25,7 +25,8 @@ class CommandLine : public ::testing::TestWithParam<Case> {
   }
 };
 
-int read_args(std::vector<std::string> args, char** model) {
+// args must outlive the call's results: *model points into it.
+int read_args(std::vector<std::string>& args, char** model) {
   args.insert(args.begin(), "handglow");
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
@@ -36,7 +37,8 @@ int read_args(std::vector<std::string> args, char** model) {
 TEST_P(CommandLine, GivesModeWindowAndModel) {
   const Case& c = GetParam();
   char* model = nullptr;
-  EXPECT_EQ(read_args(c.args, &model), c.mode);
+  std::vector<std::string> args = c.args;
+  EXPECT_EQ(read_args(args, &model), c.mode);
   EXPECT_EQ(tem_l, c.low);
   EXPECT_EQ(tem_h, c.high);
   if (c.model) {
@@ -71,8 +73,9 @@ TEST_P(RefusedCommandLine, NamesTheArgumentAndKeepsTheWindow) {
   tem_l = 19;
   tem_h = 32;
   char* model = nullptr;
+  std::vector<std::string> args = GetParam().args;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(read_args(GetParam().args, &model), kBadCommandLine);
+  EXPECT_EQ(read_args(args, &model), kBadCommandLine);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), GetParam().message);
   EXPECT_EQ(tem_l, 19);
   EXPECT_EQ(tem_h, 32);

@@ -1,5 +1,7 @@
 #include "board.h"
 
+#include "ioctl_argument.h"
+
 #include <linux/fb.h>
 #include <linux/i2c-dev.h>
 
@@ -23,13 +25,6 @@ std::string hex_bytes(const uint8_t* data, size_t size) {
     text += byte;
   }
   return text;
-}
-
-// The ioctl's integer argument, as wide as the client's unsigned long.
-unsigned long integer_argument(UMockdevIoctlData* arg) {
-  unsigned long value = 0;
-  memcpy(&value, arg->data, std::min<size_t>(arg->data_len, sizeof value));
-  return value;
 }
 
 void complete(UMockdevIoctlClient* client, const Outcome& outcome) {
@@ -90,7 +85,7 @@ gboolean Board::on_i2c_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, Bo
   Outcome outcome{-1, ENOTTY};
   std::string line;
   if (request == I2C_SLAVE || request == I2C_SLAVE_FORCE) {
-    const unsigned long address = integer_argument(arg);
+    const unsigned long address = ioctl_integer(arg->data, static_cast<size_t>(arg->data_len));
     outcome = self->sensor_->set_address(address);
     char text[64];
     snprintf(text, sizeof text, "ioctl %s 0x%02lx ",
