@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -160,6 +161,30 @@ TEST(IoctlArgument, IsTheClientsUnsignedLong) {
   EXPECT_EQ(ioctl_integer(wide, sizeof wide), 0x69u);
   const uint8_t high[4] = {0x34, 0x12, 0x00, 0x80};
   EXPECT_EQ(ioctl_integer(high, sizeof high) & 0xFFFFFFFFu, 0x80001234u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Amg8833, RandomFaultsComeAndGoBySeed) {
+  SensorFaults faults;
+  faults.random_rate = 0.05;
+  faults.random_seed = 9;
+  auto outcomes = [&] {
+    Bench bench(frames({22}), faults);
+    EXPECT_EQ(bench.sensor.set_address(kSensorAddress).result, 0);
+    std::vector<long> results;
+    for (int i = 0; i < 2000; ++i) results.push_back(bench.frame_read().result);
+    return results;
+  };
+  const auto results = outcomes();
+  const auto good = std::count(results.begin(), results.end(), 128);
+  EXPECT_GT(good, 1000);  // mostly answering
+  EXPECT_LT(good, 1990);  // and faults of every kind in between
+  EXPECT_GT(std::count(results.begin(), results.end(), -1), 10);
+  EXPECT_TRUE(std::any_of(results.begin(), results.end(), [](long r) { return r >= 0 && r < 128; }));
+  EXPECT_EQ(outcomes(), results);  // the same seed, the same faults
 }
 
 }  // namespace

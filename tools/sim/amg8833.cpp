@@ -13,7 +13,11 @@ constexpr unsigned long kHighestAddress = 0x7F;
 }  // namespace
 
 Amg8833::Amg8833(Scene scene, Pace pace, SensorFaults faults, Clock clock)
-    : scene_(std::move(scene)), pace_(pace), faults_(faults), clock_(std::move(clock)) {
+    : scene_(std::move(scene)),
+      pace_(pace),
+      faults_(faults),
+      clock_(std::move(clock)),
+      random_(faults.random_seed) {
   pace_since_ = clock_();
 }
 
@@ -36,9 +40,11 @@ Outcome Amg8833::write(std::span<const uint8_t> bytes) {
   if (bytes.empty()) return {0};
   if (bytes.size() == 1) {
     ++frame_reads_;
+    next_random_episode();
     if (faults_.fail_pointer && faults_.fail_pointer->contains(frame_reads_)) {
       return {-1, EREMOTEIO};
     }
+    if (episode_ == Episode::drop_out) return {-1, EREMOTEIO};
     pointer_ = bytes[0];
     return {1};
   }
@@ -61,10 +67,12 @@ Outcome Amg8833::read(std::span<uint8_t> buffer, long* frame) {
   if (frame) *frame = -1;
   if (address_ != kSensorAddress) return {-1, EREMOTEIO};
   if (faults_.fail_read && faults_.fail_read->contains(frame_reads_)) return {-1, EREMOTEIO};
+  if (episode_ == Episode::failing_reads) return {-1, EREMOTEIO};
   size_t count = buffer.size();
   if (faults_.short_read && faults_.short_read->contains(frame_reads_)) {
     count = std::min(count, faults_.short_read_bytes);
   }
+  if (episode_ == Episode::short_reads) count = std::min(count, episode_bytes_);
   if (pointer_ >= kFirstPixelRegister && count > 0) {
     const size_t index = frame_index();
     load_frame(scene_.frame(index));
@@ -73,6 +81,17 @@ Outcome Amg8833::read(std::span<uint8_t> buffer, long* frame) {
   }
   for (size_t i = 0; i < count; ++i) buffer[i] = registers_[pointer_++];
   return {static_cast<long>(count)};
+}
+
+void Amg8833::next_random_episode() {
+  if (episode_left_ > 0 && --episode_left_ > 0) return;
+  episode_ = Episode::none;
+  if (faults_.random_rate <= 0) return;
+  if (std::uniform_real_distribution<double>(0, 1)(random_) >= faults_.random_rate) return;
+  const int kind = std::uniform_int_distribution<int>(0, 2)(random_);
+  episode_ = kind == 0 ? Episode::drop_out : kind == 1 ? Episode::failing_reads : Episode::short_reads;
+  episode_left_ = std::uniform_int_distribution<int>(kind == 0 ? 3 : 1, kind == 0 ? 60 : 10)(random_);
+  episode_bytes_ = std::uniform_int_distribution<size_t>(0, 127)(random_);
 }
 
 size_t Amg8833::frame_index() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <span>
 
 #include "scene.h"
@@ -22,6 +23,11 @@ struct SensorFaults {
   std::optional<Span> fail_read;     // these frame reads' reads fail
   std::optional<Span> short_read;    // these frame reads' reads return short_read_bytes
   size_t short_read_bytes = 0;
+  // Faults at random, for long runs: each frame read starts, with this chance, an episode of
+  // a few to a few dozen frame reads in which the sensor drops out, its reads fail or come
+  // back short. 0 for none.
+  double random_rate = 0;
+  uint64_t random_seed = 1;
 };
 
 enum class Pace { per_read, wall_time };
@@ -49,6 +55,9 @@ class Amg8833 {
  private:
   size_t frame_index();
   void load_frame(const Frame& frame);
+  void next_random_episode();
+
+  enum class Episode { none, drop_out, failing_reads, short_reads };
 
   std::mutex mutex_;
   Scene scene_;
@@ -60,6 +69,10 @@ class Amg8833 {
   uint8_t pointer_ = 0;
   uint64_t frame_reads_ = 0;   // 1-byte pointer writes so far; each begins a frame read
   uint64_t frames_served_ = 0;
+  std::mt19937_64 random_;
+  Episode episode_ = Episode::none;
+  int episode_left_ = 0;
+  size_t episode_bytes_ = 0;
   double pace_since_ = 0;      // wall pace: time and frame index of the last frame-rate change
   size_t pace_base_ = 0;
 };

@@ -29,6 +29,9 @@ const char* const kSimUsage =
     "  --fail-pointer=SPAN    the pointer write of these frame reads fails\n"
     "  --fail-read=SPAN       the read of these frame reads fails\n"
     "  --short-read=N[@SPAN]  reads return only N bytes (all reads, or those of SPAN)\n"
+    "  --random-faults=SEED[:RATE]\n"
+    "                         drop-outs, failing and short reads at random: each frame read\n"
+    "                         starts such an episode with chance RATE (default 0.002)\n"
     "  --no-fb                there is no /dev/fb0\n"
     "  --fail-fb              the FBIOGET_VSCREENINFO request fails\n"
     "  --fb-size=WxH          the screen's size in pixels (default 800x480)\n"
@@ -44,7 +47,7 @@ namespace {
 
 enum Option {
   kTemperature = 256, kGrid, kSequence, kHands, kSeed, kRepeat, kPace, kNoI2c, kRefuseAddress, kFailConfig,
-  kFailPointer, kFailRead, kShortRead, kNoFb, kFailFb, kFbSize, kBusLog, kBusLogTimes, kHelp,
+  kFailPointer, kFailRead, kShortRead, kRandomFaults, kNoFb, kFailFb, kFbSize, kBusLog, kBusLogTimes, kHelp,
 };
 
 const option kOptions[] = {
@@ -61,6 +64,7 @@ const option kOptions[] = {
     {"fail-pointer", required_argument, nullptr, kFailPointer},
     {"fail-read", required_argument, nullptr, kFailRead},
     {"short-read", required_argument, nullptr, kShortRead},
+    {"random-faults", required_argument, nullptr, kRandomFaults},
     {"no-fb", no_argument, nullptr, kNoFb},
     {"fail-fb", no_argument, nullptr, kFailFb},
     {"fb-size", required_argument, nullptr, kFbSize},
@@ -147,6 +151,17 @@ Options parse_options(int argc, char** argv) {
         options.faults.short_read_bytes = parse_number<size_t>(arg.substr(0, at), "--short-read");
         options.faults.short_read =
             at == std::string_view::npos ? Span{} : parse_span_option(arg.substr(at + 1), "--short-read");
+        break;
+      }
+      case kRandomFaults: {
+        const auto colon = arg.find(':');
+        options.faults.random_seed = parse_number<uint64_t>(arg.substr(0, colon), "--random-faults");
+        options.faults.random_rate = colon == std::string_view::npos
+                                         ? 0.002
+                                         : parse_number<double>(arg.substr(colon + 1), "--random-faults");
+        if (!(options.faults.random_rate > 0 && options.faults.random_rate <= 1)) {
+          refuse("--random-faults: the rate lies above 0 and at most 1");
+        }
         break;
       }
       case kNoFb: options.framebuffer.present = false; break;
