@@ -4,10 +4,12 @@
 #include <tensorflow/lite/model_builder.h>
 #include <tensorflow/lite/stderr_reporter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "gesture.h"
+#include "model_checks.h"
 #include "tensor_indices.h"
 
 std::unique_ptr<tflite::Interpreter> interpreter;
@@ -18,21 +20,49 @@ namespace {
 
 void report(const char* message) { fwrite(message, 1, strlen(message), stderr); }
 
+// The tensor's number of values; -1 when its shape is not one (a negative or overflowing size).
 long long element_count(const TfLiteTensor* tensor) {
+  if (!tensor->dims) return -1;
   long long count = 1;
-  for (int i = 0; i < tensor->dims->size; ++i) count *= tensor->dims->data[i];
+  for (int i = 0; i < tensor->dims->size; ++i) {
+    if (tensor->dims->data[i] < 0 || __builtin_mul_overflow(count, tensor->dims->data[i], &count)) {
+      return -1;
+    }
+  }
   return count;
 }
 
+// An upper bound of a value's size in bytes, by type.
+long long bytes_per_value(TfLiteType type) {
+  switch (type) {
+    case kTfLiteBool:
+    case kTfLiteUInt8:
+    case kTfLiteInt8:
+      return 1;
+    case kTfLiteInt16:
+    case kTfLiteUInt16:
+    case kTfLiteFloat16:
+      return 2;
+    case kTfLiteFloat32:
+    case kTfLiteInt32:
+    case kTfLiteUInt32:
+      return 4;
+    default:
+      return 16;
+  }
+}
+
+}  // namespace
+
 // The inference reads and writes these tensors as float arrays of these sizes: refuse any
 // model whose tensors are not, before anything runs past their ends.
-bool usable_tensors() {
-  if (interpreter->inputs().empty() || interpreter->outputs().empty()) {
+bool usable_tensors(const tflite::Interpreter& built) {
+  if (built.inputs().empty() || built.outputs().empty()) {
     report("Error model: it needs an input and an output tensor\n");
     return false;
   }
-  const TfLiteTensor* input = interpreter->tensor(interpreter->inputs()[0]);
-  const TfLiteTensor* output = interpreter->tensor(interpreter->outputs()[0]);
+  const TfLiteTensor* input = built.tensor(built.inputs()[0]);
+  const TfLiteTensor* output = built.tensor(built.outputs()[0]);
   if (input->type != kTfLiteFloat32 || element_count(input) != kModelInputValues) {
     fprintf(stderr,
             "Error model input: float32 with %d values expected, the first input is %s with "
@@ -50,7 +80,28 @@ bool usable_tensors() {
   return true;
 }
 
-}  // namespace
+bool reasonable_sizes(const tflite::Interpreter& built) {
+  long long total = 0;
+  for (size_t i = 0; i < built.tensors_size(); ++i) {
+    const TfLiteTensor* tensor = built.tensor(static_cast<int>(i));
+    // Shapes not known yet (no dims, or a negative one) are for the library to settle.
+    long long count = bytes_per_value(tensor->type);
+    bool overflow = false;
+    for (int d = 0; tensor->dims && d < tensor->dims->size; ++d) {
+      overflow = overflow || __builtin_mul_overflow(count, std::max(tensor->dims->data[d], 0), &count);
+    }
+    if (overflow || __builtin_add_overflow(total, count, &total) || total > kModelMemoryLimit) {
+      fprintf(stderr, "Error model: its tensors need more than %lld MB\n", kModelMemoryLimit >> 20);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool buildable(const tflite::FlatBufferModel& model) {
+  const tflite::Model* root = model.GetModel();
+  return root && root->subgraphs() && root->subgraphs()->size() > 0;
+}
 
 int model_init(char* path) {
   // The verifying loader: the plain one crashes on a damaged file instead of refusing it.
@@ -63,16 +114,19 @@ int model_init(char* path) {
   }
   static tflite::ops::builtin::BuiltinOpResolver resolver;
   static tflite::InterpreterBuilder builder(*model, resolver);
-  builder(&interpreter);
+  if (buildable(*model)) builder(&interpreter);
   if (!interpreter) {
     report("Error get interpreter\n");
+    return -1;
+  }
+  if (!reasonable_sizes(*interpreter)) {
     return -1;
   }
   if (interpreter->AllocateTensors() != kTfLiteOk) {
     report("Error AllocateTensors\n");
     return -1;
   }
-  if (!usable_tensors()) {
+  if (!usable_tensors(*interpreter)) {
     return -1;
   }
   in_index = interpreter->inputs()[0];

@@ -90,7 +90,8 @@ class RecognitionRefusal : public Recognition, public ::testing::WithParamInterf
     const std::pair<const char*, Unusable> unusable[] = {
         {"small-input", Unusable::small_input}, {"uint8-input", Unusable::uint8_input},
         {"few-scores", Unusable::few_scores},   {"no-input", Unusable::no_input},
-        {"custom-op", Unusable::custom_operator}, {"old-schema", Unusable::old_schema}};
+        {"custom-op", Unusable::custom_operator}, {"old-schema", Unusable::old_schema},
+        {"no-subgraph", Unusable::no_subgraph}};
     for (const auto& [name, what] : unusable) {
       ASSERT_TRUE(unusable_model(what).write(dir_.file(name)));
     }
@@ -99,7 +100,9 @@ class RecognitionRefusal : public Recognition, public ::testing::WithParamInterf
 
 TEST_P(RecognitionRefusal, EndsStartUpBeforeAnyWindow) {
   const Refusal& r = GetParam();
-  const std::string path = r.model == "classes.tflite" ? model() : dir_.file(r.model);
+  const std::string path = r.model == "classes.tflite"   ? model()
+                           : r.model.starts_with("data/") ? std::string(SOURCE_DIR) + "/tests/" + r.model
+                                                          : dir_.file(r.model);
   // No display at all: a window would end the program with Qt's abort, not with 255.
   const Finished run = run_under_sim(r.sim_options, {"19", "32", path});
   EXPECT_EQ(run.out, kGoodStart + r.out_after);
@@ -119,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NotAModel", {}, "text", "", kOpen},
         Refusal{"OldSchema", {}, "old-schema", "", "Error get interpreter\n"},
         Refusal{"UnknownOperator", {}, "custom-op", "", "Error AllocateTensors\n"},
+        Refusal{"NoSubgraph", {}, "no-subgraph", "", "Error get interpreter\n"},
+        // Found by fuzzing: a tensor whose shape asks for petabytes made allocation abort.
+        Refusal{"HugeTensor", {}, "data/huge-tensor.tflite", "",
+                "Error model: its tensors need more than 64 MB\n"},
         Refusal{"SmallInput", {}, "small-input", "",
                 "Error model input: float32 with 4800 values expected, the first input is "
                 "FLOAT32 with 1200\n"},

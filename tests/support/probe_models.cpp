@@ -108,6 +108,11 @@ TfliteModel unusable_model(Unusable what) {
       model.set_outputs({out});
       return model;
     }
+    case Unusable::no_subgraph: {
+      TfliteModel model = dense_model(kValues, 6, std::vector<float>(6 * kValues, 0.0f));
+      model.drop_subgraphs();
+      return model;
+    }
     case Unusable::old_schema: {
       TfliteModel model = dense_model(kValues, 6, std::vector<float>(6 * kValues, 0.0f));
       model.set_version(2);

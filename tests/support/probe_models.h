@@ -25,5 +25,6 @@ enum class Unusable {
   no_input,        // a constant output and no input at all
   custom_operator, // an operator the built-in resolver lacks
   old_schema,      // claims schema version 2
+  no_subgraph,     // no subgraph at all (the file holds none; a crash of the builder, found by fuzzing)
 };
 TfliteModel unusable_model(Unusable what);

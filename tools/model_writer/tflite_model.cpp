@@ -91,6 +91,11 @@ std::vector<uint8_t> TfliteModel::serialize() const {
   return {builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()};
 }
 
+void TfliteModel::drop_subgraphs() {
+  model_.subgraphs.clear();
+  graph_ = nullptr;
+}
+
 void TfliteModel::set_version(uint32_t version) { model_.version = version; }
 
 bool TfliteModel::write(const std::string& path) const {

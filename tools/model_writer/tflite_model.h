@@ -28,6 +28,8 @@ class TfliteModel {
   void set_inputs(const std::vector<int32_t>& tensors);
   void set_outputs(const std::vector<int32_t>& tensors);
 
+  // Leaves the model without any subgraph, as a damaged file may be.
+  void drop_subgraphs();
   // The schema version the file claims; 3, the current one, unless changed.
   void set_version(uint32_t version);
   // The model as a .tflite file's bytes.

@@ -1,0 +1,72 @@
+// Writes the fuzzers' seed corpora: models the project makes, frames of the simulated hand as
+// the emulated sensor sends them, and command lines.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "amg8833.h"
+#include "hands.h"
+#include "probe_models.h"
+
+namespace {
+
+void write(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string bytes_of(const std::vector<uint8_t>& data) { return {data.begin(), data.end()}; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: make_corpus DIR\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  for (const char* target : {"model", "frame", "command_line"}) {
+    std::filesystem::create_directories(dir / target);
+  }
+
+  std::vector<Scores> table(6, Scores{});
+  std::vector<int> switches;
+  for (int c = 0; c < 6; ++c) {
+    table[c][c] = 1.0f;
+    switches.push_back(5 * c);
+  }
+  write(dir / "model" / "lookup", bytes_of(lookup_model(table, switches).serialize()));
+  write(dir / "model" / "lookup-failing", bytes_of(lookup_model(table, switches, 1599).serialize()));
+  int n = 0;
+  for (Unusable what : {Unusable::small_input, Unusable::uint8_input, Unusable::few_scores,
+                        Unusable::no_input, Unusable::custom_operator, Unusable::old_schema,
+                        Unusable::no_subgraph}) {
+    write(dir / "model" / ("unusable-" + std::to_string(n++)), bytes_of(unusable_model(what).serialize()));
+  }
+
+  const std::vector<HandStep> steps = {{Pose::left, 2, 0},   {Pose::centre, 2, 2},
+                                       {Pose::right, 2, 2},  {Pose::none, 2, 2},
+                                       {Pose::raised, 2, 2}, {Pose::lowered, 2, 2}};
+  const Scene scene = hand_scene(steps, 5);
+  const int32_t windows[][2] = {{18, 26}, {19, 32}, {32, 19}, {-40, 80}};
+  n = 0;
+  for (const Frame& frame : scene.frames) {
+    std::string bytes(8 + 128, '\0');
+    memcpy(bytes.data(), windows[n % 4], 8);
+    for (int p = 0; p < 64; ++p) {
+      const uint16_t word = Amg8833::pixel_word(frame[p]);
+      bytes[8 + 2 * p] = static_cast<char>(word & 0xFF);
+      bytes[8 + 2 * p + 1] = static_cast<char>(word >> 8);
+    }
+    write(dir / "frame" / ("hand-" + std::to_string(n++)), bytes);
+  }
+
+  const std::string lines[] = {std::string("19\0" "32", 5), std::string("19\0" "32\0" "hand.tflite", 17),
+                               std::string("1", 1), std::string("  -5\0" "+12abc", 10),
+                               std::string("2147483648\0" "0", 12), std::string("25\0" "25", 5)};
+  n = 0;
+  for (const auto& line : lines) write(dir / "command_line" / ("line-" + std::to_string(n++)), line);
+  return 0;
+}

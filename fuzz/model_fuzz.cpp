@@ -1,0 +1,39 @@
+// Fuzzes the way a model file goes into the program: the verifying loader, the interpreter
+// build with the built-in operators, tensor allocation, the program's tensor checks, and one
+// run of a model that passes them.
+#include <tensorflow/lite/interpreter_builder.h>
+#include <tensorflow/lite/kernels/register.h>
+#include <tensorflow/lite/model_builder.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <opencv2/core.hpp>
+
+#include "gesture.h"
+#include "model_checks.h"
+
+namespace {
+
+// Library diagnostics about broken models are expected by the thousand; keep them quiet.
+class Quiet : public tflite::ErrorReporter {
+ public:
+  int Report(const char*, va_list) override { return 0; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Quiet quiet;
+  static tflite::ops::builtin::BuiltinOpResolver resolver;
+  auto model = tflite::FlatBufferModel::VerifyAndBuildFromBuffer(
+      reinterpret_cast<const char*>(data), size, nullptr, &quiet);
+  if (!model || !buildable(*model)) return 0;
+  std::unique_ptr<tflite::Interpreter> built;
+  tflite::InterpreterBuilder(*model, resolver)(&built);  // reports through the model's reporter
+  if (!built || !reasonable_sizes(*built) || built->AllocateTensors() != kTfLiteOk) return 0;
+  if (!usable_tensors(*built)) return 0;
+  static const cv::Mat silhouette(40, 40, CV_8UC1, cv::Scalar(255));
+  silhouette_to_input(silhouette, built->typed_tensor<float>(built->inputs()[0]));
+  built->Invoke();
+  return 0;
+}

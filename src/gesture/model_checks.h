@@ -1,0 +1,19 @@
+// The checks a model passes before the program runs it, shared with the model fuzzer.
+#pragma once
+
+#include <tensorflow/lite/interpreter.h>
+#include <tensorflow/lite/model_builder.h>
+
+// True when TensorFlow Lite can build an interpreter from the model without reading past
+// what the verifier lets through (a model without subgraphs makes its builder crash).
+bool buildable(const tflite::FlatBufferModel& model);
+
+// True when the tensors that the model declares fit in kModelMemoryLimit bytes together, so
+// that allocating them cannot fail (a damaged shape can ask for petabytes); otherwise false
+// after a message on standard error.
+constexpr long long kModelMemoryLimit = 64LL << 20;
+bool reasonable_sizes(const tflite::Interpreter& built);
+
+// True when the first input is float32 with 4800 values and the first output float32 with at
+// least 6; otherwise false after a message on standard error.
+bool usable_tensors(const tflite::Interpreter& built);
