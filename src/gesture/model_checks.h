@@ -14,6 +14,10 @@ bool buildable(const tflite::FlatBufferModel& model);
 constexpr long long kModelMemoryLimit = 64LL << 20;
 bool reasonable_sizes(const tflite::Interpreter& built);
 
+// True when every SLICE with constant begin and size stays inside its input (TensorFlow Lite's
+// kernel does not check, and copies from past the input's end); otherwise false after a message.
+bool slices_inside(const tflite::Interpreter& built);
+
 // True when the first input is float32 with 4800 values and the first output float32 with at
 // least 6; otherwise false after a message on standard error.
 bool usable_tensors(const tflite::Interpreter& built);

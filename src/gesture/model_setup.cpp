@@ -1,4 +1,5 @@
 // Loading the model and building its interpreter.
+#include <tensorflow/lite/builtin_ops.h>
 #include <tensorflow/lite/interpreter_builder.h>
 #include <tensorflow/lite/kernels/register.h>
 #include <tensorflow/lite/model_builder.h>
@@ -98,6 +99,49 @@ bool reasonable_sizes(const tflite::Interpreter& built) {
   return true;
 }
 
+namespace {
+
+// Value i of a constant int32 or int64 tensor of at least i + 1 values; false when not such.
+bool constant_at(const TfLiteTensor* tensor, int i, long long* value) {
+  if (!tensor || tensor->allocation_type != kTfLiteMmapRo || !tensor->data.raw) return false;
+  if (tensor->type == kTfLiteInt32 && tensor->bytes >= (i + 1) * sizeof(int32_t)) {
+    *value = tensor->data.i32[i];
+    return true;
+  }
+  if (tensor->type == kTfLiteInt64 && tensor->bytes >= (i + 1) * sizeof(int64_t)) {
+    *value = tensor->data.i64[i];
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool slices_inside(const tflite::Interpreter& built) {
+  for (int index : built.execution_plan()) {
+    const auto* node_and_registration = built.node_and_registration(index);
+    if (!node_and_registration || node_and_registration->second.builtin_code != kTfLiteBuiltinSlice) {
+      continue;
+    }
+    const TfLiteNode& node = node_and_registration->first;
+    if (!node.inputs || node.inputs->size < 3) continue;
+    const TfLiteTensor* input = built.tensor(node.inputs->data[0]);
+    const TfLiteTensor* begin = built.tensor(node.inputs->data[1]);
+    const TfLiteTensor* size = built.tensor(node.inputs->data[2]);
+    for (int d = 0; input && input->dims && d < input->dims->size; ++d) {
+      long long first = 0, count = 0;
+      if (!constant_at(begin, d, &first) || !constant_at(size, d, &count)) break;
+      const long long extent = input->dims->data[d];
+      if (count == -1) count = extent - first;  // -1: to the end
+      if (first < 0 || count < 0 || first > extent || count > extent - first) {
+        fprintf(stderr, "Error model: a SLICE reaches outside its input\n");
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool buildable(const tflite::FlatBufferModel& model) {
   const tflite::Model* root = model.GetModel();
   return root && root->subgraphs() && root->subgraphs()->size() > 0;
@@ -119,7 +163,7 @@ int model_init(char* path) {
     report("Error get interpreter\n");
     return -1;
   }
-  if (!reasonable_sizes(*interpreter)) {
+  if (!reasonable_sizes(*interpreter) || !slices_inside(*interpreter)) {
     return -1;
   }
   if (interpreter->AllocateTensors() != kTfLiteOk) {

@@ -126,6 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Found by fuzzing: a tensor whose shape asks for petabytes made allocation abort.
         Refusal{"HugeTensor", {}, "data/huge-tensor.tflite", "",
                 "Error model: its tensors need more than 64 MB\n"},
+        // Found by fuzzing: a SLICE past its input's end, which the kernel copies from.
+        Refusal{"SliceOutsideInput", {}, "data/slice-outside-input.tflite", "",
+                "Error model: a SLICE reaches outside its input\n"},
         Refusal{"SmallInput", {}, "small-input", "",
                 "Error model input: float32 with 4800 values expected, the first input is "
                 "FLOAT32 with 1200\n"},
