@@ -16,6 +16,7 @@ bool reasonable_sizes(const tflite::Interpreter& built);
 
 // True when every SLICE with constant begin and size stays inside its input (TensorFlow Lite's
 // kernel does not check, and copies from past the input's end); otherwise false after a message.
+// Asked after allocation, when the shapes are final.
 bool slices_inside(const tflite::Interpreter& built);
 
 // True when the first input is float32 with 4800 values and the first output float32 with at

@@ -163,14 +163,15 @@ int model_init(char* path) {
     report("Error get interpreter\n");
     return -1;
   }
-  if (!reasonable_sizes(*interpreter) || !slices_inside(*interpreter)) {
+  if (!reasonable_sizes(*interpreter)) {
     return -1;
   }
   if (interpreter->AllocateTensors() != kTfLiteOk) {
     report("Error AllocateTensors\n");
     return -1;
   }
-  if (!usable_tensors(*interpreter)) {
+  // After allocation, when every shape is final.
+  if (!slices_inside(*interpreter) || !usable_tensors(*interpreter)) {
     return -1;
   }
   in_index = interpreter->inputs()[0];

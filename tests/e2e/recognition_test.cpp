@@ -129,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Found by fuzzing: a SLICE past its input's end, which the kernel copies from.
         Refusal{"SliceOutsideInput", {}, "data/slice-outside-input.tflite", "",
                 "Error model: a SLICE reaches outside its input\n"},
+        // The same past the end of an input whose shape is only known after allocation.
+        Refusal{"SliceOutsideReshapedInput", {}, "data/slice-outside-reshaped-input.tflite", "",
+                "Error model: a SLICE reaches outside its input\n"},
         Refusal{"SmallInput", {}, "small-input", "",
                 "Error model input: float32 with 4800 values expected, the first input is "
                 "FLOAT32 with 1200\n"},
