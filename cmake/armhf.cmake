@@ -25,3 +25,4 @@ set(ENV{PKG_CONFIG_LIBDIR}
     "${CMAKE_SYSROOT}/usr/lib/arm-linux-gnueabihf/pkgconfig:${CMAKE_SYSROOT}/usr/share/pkgconfig")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L "${CMAKE_SYSROOT}")
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")  # notes on an ABI change of GCC 7.1, which nothing here crosses

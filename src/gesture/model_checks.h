@@ -14,6 +14,11 @@ bool buildable(const tflite::FlatBufferModel& model);
 constexpr long long kModelMemoryLimit = 64LL << 20;
 bool reasonable_sizes(const tflite::Interpreter& built);
 
+// True when every tensor that an operator writes is written by that operator alone and is
+// neither a graph input nor a constant (a damaged graph can say otherwise, and the kernels then
+// size and fill the same memory twice); otherwise false after a message.
+bool single_writers(const tflite::Interpreter& built);
+
 // True when every SLICE with constant begin and size stays inside its input (TensorFlow Lite's
 // kernel does not check, and copies from past the input's end); otherwise false after a message.
 // Asked after allocation, when the shapes are final.

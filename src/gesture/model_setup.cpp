@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "gesture.h"
 #include "model_checks.h"
@@ -117,6 +118,30 @@ bool constant_at(const TfLiteTensor* tensor, int i, long long* value) {
 
 }  // namespace
 
+bool single_writers(const tflite::Interpreter& built) {
+  std::vector<int> writers(built.tensors_size(), 0);
+  for (int input : built.inputs()) {
+    if (input >= 0 && static_cast<size_t>(input) < writers.size()) writers[input] = 1;
+  }
+  for (size_t t = 0; t < writers.size(); ++t) {
+    if (built.tensor(static_cast<int>(t))->allocation_type == kTfLiteMmapRo) writers[t] = 1;
+  }
+  for (int index : built.execution_plan()) {
+    const auto* node_and_registration = built.node_and_registration(index);
+    if (!node_and_registration || !node_and_registration->first.outputs) continue;
+    const TfLiteIntArray* outputs = node_and_registration->first.outputs;
+    for (int o = 0; o < outputs->size; ++o) {
+      const int t = outputs->data[o];
+      if (t < 0 || static_cast<size_t>(t) >= writers.size()) continue;
+      if (++writers[t] > 1) {
+        fprintf(stderr, "Error model: tensor %d is written twice, or is an input or a constant\n", t);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool slices_inside(const tflite::Interpreter& built) {
   for (int index : built.execution_plan()) {
     const auto* node_and_registration = built.node_and_registration(index);
@@ -163,7 +188,7 @@ int model_init(char* path) {
     report("Error get interpreter\n");
     return -1;
   }
-  if (!reasonable_sizes(*interpreter)) {
+  if (!reasonable_sizes(*interpreter) || !single_writers(*interpreter)) {
     return -1;
   }
   if (interpreter->AllocateTensors() != kTfLiteOk) {

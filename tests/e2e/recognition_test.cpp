@@ -132,6 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The same past the end of an input whose shape is only known after allocation.
         Refusal{"SliceOutsideReshapedInput", {}, "data/slice-outside-reshaped-input.tflite", "",
                 "Error model: a SLICE reaches outside its input\n"},
+        // Found by fuzzing: the demo model with its last operator writing the first one's
+        // output; a convolution then sized and filled its memory twice.
+        Refusal{"TensorWrittenTwice", {}, "data/tensor-written-twice.tflite", "",
+                "Error model: tensor 1 is written twice, or is an input or a constant\n"},
         Refusal{"SmallInput", {}, "small-input", "",
                 "Error model input: float32 with 4800 values expected, the first input is "
                 "FLOAT32 with 1200\n"},
