@@ -76,10 +76,6 @@ Frame render(Place centre, size_t n, uint64_t seed, const std::array<double, 64>
   return frame;
 }
 
-[[noreturn]] void fail(const std::string& path, int line, const std::string& why) {
-  throw std::runtime_error(path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why);
-}
-
 bool read_pose(const std::string& word, Pose* pose) {
   static const char* const names[] = {"left", "centre", "right", "none", "raised", "lowered"};
   for (int c = 0; c < 6; ++c) {
@@ -105,7 +101,7 @@ bool read_count(const std::string& word, int* count) {
 
 std::vector<HandStep> read_hand_script(const std::string& path) {
   std::ifstream in(path);
-  if (!in) fail(path, 0, "cannot be read");
+  if (!in) scene_file_error(path, 0, "cannot be read");
   std::vector<HandStep> steps;
   std::string text;
   for (int number = 1; std::getline(in, text); ++number) {
@@ -114,20 +110,20 @@ std::vector<HandStep> read_hand_script(const std::string& path) {
     for (std::string word; words >> word;) fields.push_back(word);
     if (fields.empty()) continue;
     HandStep step{Pose::none, 0, 3};
-    if (fields.size() > 3) fail(path, number, "a step is POSE HOLD [MOVE]");
+    if (fields.size() > 3) scene_file_error(path, number, "a step is POSE HOLD [MOVE]");
     if (!read_pose(fields[0], &step.pose)) {
-      fail(path, number, "\"" + fields[0] + "\" is no pose (left, centre, right, none, raised, lowered)");
+      scene_file_error(path, number, "\"" + fields[0] + "\" is no pose (left, centre, right, none, raised, lowered)");
     }
     if (fields.size() < 2 || !read_count(fields[1], &step.hold) || step.hold == 0) {
-      fail(path, number, "a step holds its pose for one frame or more");
+      scene_file_error(path, number, "a step holds its pose for one frame or more");
     }
     if (fields.size() == 3 && !read_count(fields[2], &step.move)) {
-      fail(path, number, "\"" + fields[2] + "\" is no count of frames");
+      scene_file_error(path, number, "\"" + fields[2] + "\" is no count of frames");
     }
     steps.push_back(step);
   }
-  if (in.bad()) fail(path, 0, "cannot be read");
-  if (steps.empty()) fail(path, 0, "holds no step");
+  if (in.bad()) scene_file_error(path, 0, "cannot be read");
+  if (steps.empty()) scene_file_error(path, 0, "holds no step");
   return steps;
 }
 

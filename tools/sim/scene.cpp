@@ -16,14 +16,10 @@ struct NumberedLine {
   std::vector<double> values;
 };
 
-[[noreturn]] void fail(const std::string& path, int line, const std::string& why) {
-  throw std::runtime_error(path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why);
-}
-
 // The lines of a scene file that hold numbers, each with its line number.
 std::vector<NumberedLine> read_numbers(const std::string& path) {
   std::ifstream in(path);
-  if (!in) fail(path, 0, "cannot be read");
+  if (!in) scene_file_error(path, 0, "cannot be read");
   std::vector<NumberedLine> lines;
   std::string text;
   for (int number = 1; std::getline(in, text); ++number) {
@@ -40,20 +36,24 @@ std::vector<NumberedLine> read_numbers(const std::string& path) {
         used = 0;
       }
       if (used != word.size() || !std::isfinite(value)) {
-        fail(path, number, "\"" + word + "\" is not a temperature");
+        scene_file_error(path, number, "\"" + word + "\" is not a temperature");
       }
       if (value < kLowest || value > kHighest) {
-        fail(path, number, word + " lies outside the sensor's range of -512 to 511.75 degrees");
+        scene_file_error(path, number, word + " lies outside the sensor's range of -512 to 511.75 degrees");
       }
       line.values.push_back(value);
     }
     if (!line.values.empty()) lines.push_back(std::move(line));
   }
-  if (in.bad()) fail(path, 0, "cannot be read");
+  if (in.bad()) scene_file_error(path, 0, "cannot be read");
   return lines;
 }
 
 }  // namespace
+
+void scene_file_error(const std::string& path, int line, const std::string& why) {
+  throw std::runtime_error(path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why);
+}
 
 const Frame& Scene::frame(size_t n) const {
   if (repeat) return frames[n % frames.size()];
@@ -72,14 +72,14 @@ Scene read_grid_file(const std::string& path) {
   size_t row = 0;
   for (const auto& line : lines) {
     if (line.values.size() != 8) {
-      fail(path, line.number, "a grid row holds 8 temperatures, this one " +
+      scene_file_error(path, line.number, "a grid row holds 8 temperatures, this one " +
                                   std::to_string(line.values.size()));
     }
-    if (row == 8) fail(path, line.number, "a grid has 8 rows; this is a ninth");
+    if (row == 8) scene_file_error(path, line.number, "a grid has 8 rows; this is a ninth");
     std::copy(line.values.begin(), line.values.end(), frame.begin() + 8 * row);
     ++row;
   }
-  if (row != 8) fail(path, 0, "a grid has 8 rows, this one " + std::to_string(row));
+  if (row != 8) scene_file_error(path, 0, "a grid has 8 rows, this one " + std::to_string(row));
   return Scene{{frame}};
 }
 
@@ -87,13 +87,13 @@ Scene read_sequence_file(const std::string& path) {
   Scene scene;
   for (const auto& line : read_numbers(path)) {
     if (line.values.size() != 64) {
-      fail(path, line.number, "a frame holds 64 temperatures, this one " +
+      scene_file_error(path, line.number, "a frame holds 64 temperatures, this one " +
                                   std::to_string(line.values.size()));
     }
     Frame frame;
     std::copy(line.values.begin(), line.values.end(), frame.begin());
     scene.frames.push_back(frame);
   }
-  if (scene.frames.empty()) fail(path, 0, "holds no frame");
+  if (scene.frames.empty()) scene_file_error(path, 0, "holds no frame");
   return scene;
 }

@@ -21,4 +21,6 @@ Scene constant_scene(double celsius);
 // line). Blank lines and text after '#' are skipped. Throws std::runtime_error with the file,
 // line and reason on anything else.
 Scene read_grid_file(const std::string& path);
+// The error of a scene file: "PATH:LINE: WHY", or "PATH: WHY" for the file as a whole (line 0).
+[[noreturn]] void scene_file_error(const std::string& path, int line, const std::string& why);
 Scene read_sequence_file(const std::string& path);
