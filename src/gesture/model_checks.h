@@ -19,9 +19,10 @@ bool reasonable_sizes(const tflite::Interpreter& built);
 // size and fill the same memory twice); otherwise false after a message.
 bool single_writers(const tflite::Interpreter& built);
 
-// True when every SLICE with constant begin and size stays inside its input (TensorFlow Lite's
-// kernel does not check, and copies from past the input's end); otherwise false after a message.
-// Asked after allocation, when the shapes are final.
+// True when every SLICE has constant begin and size, one value for each dimension of its input,
+// stays inside that input and declares an output of the size it cuts (TensorFlow Lite's kernel
+// checks none of this: it copies from past the input's end, or writes past the output's);
+// otherwise false after a message. Asked after allocation, when the shapes are final.
 bool slices_inside(const tflite::Interpreter& built);
 
 // True when the first input is float32 with 4800 values and the first output float32 with at

@@ -24,7 +24,7 @@ void report(const char* message) { fwrite(message, 1, strlen(message), stderr); 
 
 // The tensor's number of values; -1 when its shape is not one (a negative or overflowing size).
 long long element_count(const TfLiteTensor* tensor) {
-  if (!tensor->dims) return -1;
+  if (!tensor || !tensor->dims) return -1;
   long long count = 1;
   for (int i = 0; i < tensor->dims->size; ++i) {
     if (tensor->dims->data[i] < 0 || __builtin_mul_overflow(count, tensor->dims->data[i], &count)) {
@@ -149,19 +149,35 @@ bool slices_inside(const tflite::Interpreter& built) {
       continue;
     }
     const TfLiteNode& node = node_and_registration->first;
-    if (!node.inputs || node.inputs->size < 3) continue;
+    if (!node.inputs || node.inputs->size < 3 || !node.outputs || node.outputs->size < 1) continue;
     const TfLiteTensor* input = built.tensor(node.inputs->data[0]);
     const TfLiteTensor* begin = built.tensor(node.inputs->data[1]);
     const TfLiteTensor* size = built.tensor(node.inputs->data[2]);
-    for (int d = 0; input && input->dims && d < input->dims->size; ++d) {
+    const TfLiteTensor* output = built.tensor(node.outputs->data[0]);
+    // Operands computed while running could not be checked here: only constants pass.
+    const int rank = input && input->dims ? input->dims->size : -1;
+    bool constant = rank >= 0 && element_count(begin) == rank && element_count(size) == rank;
+    long long values = 1;
+    for (int d = 0; constant && d < rank; ++d) {
       long long first = 0, count = 0;
-      if (!constant_at(begin, d, &first) || !constant_at(size, d, &count)) break;
+      constant = constant_at(begin, d, &first) && constant_at(size, d, &count);
       const long long extent = input->dims->data[d];
       if (count == -1) count = extent - first;  // -1: to the end
-      if (first < 0 || count < 0 || first > extent || count > extent - first) {
-        fprintf(stderr, "Error model: a SLICE reaches outside its input\n");
+      if (constant && (first < 0 || count < 0 || first > extent || count > extent - first)) {
+        report("Error model: a SLICE reaches outside its input\n");
         return false;
       }
+      values *= count;  // no overflow: each count is at most its extent
+    }
+    if (!constant) {
+      report("Error model: a SLICE's begin and size must be constants, one for each dimension "
+             "of its input\n");
+      return false;
+    }
+    // The kernel writes what it cuts into the output as declared, whatever its size.
+    if (!output || element_count(output) != values) {
+      report("Error model: a SLICE's output does not have the size of what it cuts\n");
+      return false;
     }
   }
   return true;

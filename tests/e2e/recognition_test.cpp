@@ -91,7 +91,7 @@ class RecognitionRefusal : public Recognition, public ::testing::WithParamInterf
         {"small-input", Unusable::small_input}, {"uint8-input", Unusable::uint8_input},
         {"few-scores", Unusable::few_scores},   {"no-input", Unusable::no_input},
         {"custom-op", Unusable::custom_operator}, {"old-schema", Unusable::old_schema},
-        {"no-subgraph", Unusable::no_subgraph}};
+        {"no-subgraph", Unusable::no_subgraph}, {"computed-slice", Unusable::computed_slice}};
     for (const auto& [name, what] : unusable) {
       ASSERT_TRUE(unusable_model(what).write(dir_.file(name)));
     }
@@ -132,6 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The same past the end of an input whose shape is only known after allocation.
         Refusal{"SliceOutsideReshapedInput", {}, "data/slice-outside-reshaped-input.tflite", "",
                 "Error model: a SLICE reaches outside its input\n"},
+        // Found by fuzzing: a SLICE cutting 3585 values into an output declared to hold one,
+        // which the kernel writes past.
+        Refusal{"SliceIntoSmallOutput", {}, "data/slice-into-small-output.tflite", "",
+                "Error model: a SLICE's output does not have the size of what it cuts\n"},
+        // What a SLICE cuts must be known before anything runs.
+        Refusal{"ComputedSlice", {}, "computed-slice", "",
+                "Error model: a SLICE's begin and size must be constants, one for each "
+                "dimension of its input\n"},
         // Found by fuzzing: the demo model with its last operator writing the first one's
         // output; a convolution then sized and filled its memory twice.
         Refusal{"TensorWrittenTwice", {}, "data/tensor-written-twice.tflite", "",

@@ -113,6 +113,19 @@ TfliteModel unusable_model(Unusable what) {
       model.drop_subgraphs();
       return model;
     }
+    case Unusable::computed_slice: {
+      TfliteModel model = dense_model(kValues, 6, std::vector<float>(6 * kValues, 0.0f));
+      const int input = 0;  // dense_model's first tensor
+      const int begin = model.add_tensor({2}, tflite::TensorType_INT32, "begin");
+      const int size = model.add_constant({2}, std::vector<int32_t>{1, 1}, "size");
+      const int sample = model.add_tensor({1, 1}, tflite::TensorType_FLOAT32, "sample");
+      tflite::BuiltinOptionsUnion slice;
+      slice.Set(tflite::SliceOptionsT{});
+      model.add_operator(tflite::BuiltinOperator_SLICE, {input, begin, size}, {sample},
+                         std::move(slice));
+      model.set_inputs({input, begin});
+      return model;
+    }
     case Unusable::old_schema: {
       TfliteModel model = dense_model(kValues, 6, std::vector<float>(6 * kValues, 0.0f));
       model.set_version(2);

@@ -26,5 +26,6 @@ enum class Unusable {
   custom_operator, // an operator the built-in resolver lacks
   old_schema,      // claims schema version 2
   no_subgraph,     // no subgraph at all (the file holds none; a crash of the builder, found by fuzzing)
+  computed_slice,  // a SLICE whose begin is a second input, known only while running
 };
 TfliteModel unusable_model(Unusable what);
