@@ -65,6 +65,11 @@ bool usable_tensors(const tflite::Interpreter& built) {
   }
   const TfLiteTensor* input = built.tensor(built.inputs()[0]);
   const TfLiteTensor* output = built.tensor(built.outputs()[0]);
+  // A file may name tensor -1, "none", as a graph's input or output.
+  if (!input || !output) {
+    report("Error model: its first input or output is no tensor\n");
+    return false;
+  }
   if (input->type != kTfLiteFloat32 || element_count(input) != kModelInputValues) {
     fprintf(stderr,
             "Error model input: float32 with %d values expected, the first input is %s with "

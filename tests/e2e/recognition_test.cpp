@@ -144,6 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         // output; a convolution then sized and filled its memory twice.
         Refusal{"TensorWrittenTwice", {}, "data/tensor-written-twice.tflite", "",
                 "Error model: tensor 1 is written twice, or is an input or a constant\n"},
+        // Found by fuzzing: a graph whose first output is tensor -1, "none".
+        Refusal{"OutputNamesNoTensor", {}, "data/output-names-no-tensor.tflite", "",
+                "Error model: its first input or output is no tensor\n"},
         Refusal{"SmallInput", {}, "small-input", "",
                 "Error model input: float32 with 4800 values expected, the first input is "
                 "FLOAT32 with 1200\n"},
