@@ -27,14 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static tflite::ops::builtin::BuiltinOpResolver resolver;
   auto model = tflite::FlatBufferModel::VerifyAndBuildFromBuffer(
       reinterpret_cast<const char*>(data), size, nullptr, &quiet);
-  if (!model || !buildable(*model)) return 0;
+  if (!model || !buildable(*model) || !tensors_declared(*model)) return 0;
   std::unique_ptr<tflite::Interpreter> built;
   tflite::InterpreterBuilder(*model, resolver)(&built);  // reports through the model's reporter
-  if (!built || !reasonable_sizes(*built) || !single_writers(*built) ||
-      built->AllocateTensors() != kTfLiteOk) {
+  if (!built || !checks_before_allocation(*built) || !allocate(*built) ||
+      !checks_after_allocation(*built)) {
     return 0;
   }
-  if (!slices_inside(*built) || !usable_tensors(*built)) return 0;
   static const cv::Mat silhouette(40, 40, CV_8UC1, cv::Scalar(255));
   silhouette_to_input(silhouette, built->typed_tensor<float>(built->inputs()[0]));
   built->Invoke();

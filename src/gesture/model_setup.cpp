@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "gesture.h"
@@ -188,6 +189,64 @@ bool slices_inside(const tflite::Interpreter& built) {
   return true;
 }
 
+bool tensors_declared(const tflite::FlatBufferModel& model) {
+  for (const tflite::SubGraph* graph : *model.GetModel()->subgraphs()) {
+    const long long declared = graph->tensors() ? graph->tensors()->size() : 0;
+    const auto outside = [declared](const flatbuffers::Vector<int32_t>* indices) -> const int32_t* {
+      for (size_t i = 0; indices && i < indices->size(); ++i) {
+        if (indices->Get(i) < -1 || indices->Get(i) >= declared) return indices->data() + i;
+      }
+      return nullptr;
+    };
+    const int32_t* bad = outside(graph->inputs());
+    if (!bad) bad = outside(graph->outputs());
+    for (size_t o = 0; !bad && graph->operators() && o < graph->operators()->size(); ++o) {
+      bad = outside(graph->operators()->Get(o)->inputs());
+      if (!bad) bad = outside(graph->operators()->Get(o)->outputs());
+    }
+    if (bad) {
+      fprintf(stderr, "Error model: it names tensor %d of a graph that has %lld\n", *bad, declared);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool inputs_present(const tflite::Interpreter& built) {
+  for (int index : built.execution_plan()) {
+    const auto* node_and_registration = built.node_and_registration(index);
+    if (!node_and_registration || node_and_registration->second.builtin_code != kTfLiteBuiltinReshape ||
+        !node_and_registration->first.inputs) {
+      continue;
+    }
+    const TfLiteIntArray* inputs = node_and_registration->first.inputs;
+    if (std::find(inputs->data, inputs->data + inputs->size, kTfLiteOptionalTensor) !=
+        inputs->data + inputs->size) {
+      report("Error model: a RESHAPE has no tensor for one of its inputs\n");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool checks_before_allocation(const tflite::Interpreter& built) {
+  return reasonable_sizes(built) && single_writers(built) && inputs_present(built);
+}
+
+bool checks_after_allocation(const tflite::Interpreter& built) {
+  // Sizes again: the operators' Prepare can give their outputs shapes the file never declared.
+  return reasonable_sizes(built) && slices_inside(built) && usable_tensors(built);
+}
+
+bool allocate(tflite::Interpreter& built) {
+  // The library allocates its arena with new[], which throws when the memory is not there.
+  try {
+    return built.AllocateTensors() == kTfLiteOk;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 bool buildable(const tflite::FlatBufferModel& model) {
   const tflite::Model* root = model.GetModel();
   return root && root->subgraphs() && root->subgraphs()->size() > 0;
@@ -204,22 +263,21 @@ int model_init(char* path) {
   }
   static tflite::ops::builtin::BuiltinOpResolver resolver;
   static tflite::InterpreterBuilder builder(*model, resolver);
-  if (buildable(*model)) builder(&interpreter);
+  if (buildable(*model)) {
+    if (!tensors_declared(*model)) return -1;
+    builder(&interpreter);
+  }
   if (!interpreter) {
     report("Error get interpreter\n");
     return -1;
   }
-  if (!reasonable_sizes(*interpreter) || !single_writers(*interpreter)) {
-    return -1;
-  }
-  if (interpreter->AllocateTensors() != kTfLiteOk) {
+  if (!checks_before_allocation(*interpreter)) return -1;
+  if (!allocate(*interpreter)) {
     report("Error AllocateTensors\n");
     return -1;
   }
   // After allocation, when every shape is final.
-  if (!slices_inside(*interpreter) || !usable_tensors(*interpreter)) {
-    return -1;
-  }
+  if (!checks_after_allocation(*interpreter)) return -1;
   in_index = interpreter->inputs()[0];
   out_index = interpreter->outputs()[0];
   printf("in index:%d,out index:%d\n", in_index, out_index);

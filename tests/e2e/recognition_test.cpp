@@ -91,7 +91,8 @@ class RecognitionRefusal : public Recognition, public ::testing::WithParamInterf
         {"small-input", Unusable::small_input}, {"uint8-input", Unusable::uint8_input},
         {"few-scores", Unusable::few_scores},   {"no-input", Unusable::no_input},
         {"custom-op", Unusable::custom_operator}, {"old-schema", Unusable::old_schema},
-        {"no-subgraph", Unusable::no_subgraph}, {"computed-slice", Unusable::computed_slice}};
+        {"no-subgraph", Unusable::no_subgraph}, {"computed-slice", Unusable::computed_slice},
+        {"grows-when-prepared", Unusable::grows_when_prepared}};
     for (const auto& [name, what] : unusable) {
       ASSERT_TRUE(unusable_model(what).write(dir_.file(name)));
     }
@@ -147,6 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Found by fuzzing: a graph whose first output is tensor -1, "none".
         Refusal{"OutputNamesNoTensor", {}, "data/output-names-no-tensor.tflite", "",
                 "Error model: its first input or output is no tensor\n"},
+        // Found by fuzzing: a SOFTMAX reading tensor 17 of a graph of 15, one of the tensors
+        // the interpreter keeps in reserve, without a shape.
+        Refusal{"UndeclaredTensor", {}, "data/undeclared-tensor.tflite", "",
+                "Error model: it names tensor 17 of a graph that has 15\n"},
+        // Found by fuzzing: a RESHAPE whose input is "none"; its kernel read through it.
+        Refusal{"ReshapeWithoutInput", {}, "data/reshape-without-input.tflite", "",
+                "Error model: a RESHAPE has no tensor for one of its inputs\n"},
+        // Operators may size their outputs far beyond what the file declares.
+        Refusal{"GrowsWhenPrepared", {}, "grows-when-prepared", "",
+                "Error model: its tensors need more than 64 MB\n"},
         Refusal{"SmallInput", {}, "small-input", "",
                 "Error model input: float32 with 4800 values expected, the first input is "
                 "FLOAT32 with 1200\n"},
@@ -165,5 +176,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "in index:0,out index:5\n init matrix fail \n",
                 "get var screen failed\n: Invalid argument\n"}),
     [](const auto& test) { return test.param.name; });
+
+// Found by fuzzing: pooling options that make Prepare ask for gigabytes. Where the memory is
+// not there (the board has far less), the library's new[] threw and the program aborted.
+TEST(RecognitionMemory, ModelAskingForMoreThanThereIsEndsStartUp) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#else
+  const Finished run = run_command({"prlimit", "--as=3000000000", HANDGLOW_SIM_BIN, "--",
+                                    HANDGLOW_BIN, "19", "32",
+                                    std::string(SOURCE_DIR) + "/tests/data/prepare-asks-gigabytes.tflite"});
+  EXPECT_EQ(run.out, kGoodStart);
+  EXPECT_TRUE(run.err.ends_with("Error AllocateTensors\n")) << run.err;
+  EXPECT_EQ(run.status, 255);
+#endif
+}
 
 }  // namespace

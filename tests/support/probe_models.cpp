@@ -126,6 +126,19 @@ TfliteModel unusable_model(Unusable what) {
       model.set_inputs({input, begin});
       return model;
     }
+    case Unusable::grows_when_prepared: {
+      TfliteModel model;
+      const int input = model.add_tensor({1, 40, 40, 3}, tflite::TensorType_FLOAT32, "silhouette");
+      const int size = model.add_constant({2}, std::vector<int32_t>{4000, 4000}, "size");
+      const int resized = model.add_tensor({1, 40, 40, 3}, tflite::TensorType_FLOAT32, "resized");
+      tflite::BuiltinOptionsUnion resize;
+      resize.Set(tflite::ResizeNearestNeighborOptionsT{});
+      model.add_operator(tflite::BuiltinOperator_RESIZE_NEAREST_NEIGHBOR, {input, size}, {resized},
+                         std::move(resize));
+      model.set_inputs({input});
+      model.set_outputs({resized});
+      return model;
+    }
     case Unusable::old_schema: {
       TfliteModel model = dense_model(kValues, 6, std::vector<float>(6 * kValues, 0.0f));
       model.set_version(2);

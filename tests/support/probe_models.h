@@ -27,5 +27,6 @@ enum class Unusable {
   old_schema,      // claims schema version 2
   no_subgraph,     // no subgraph at all (the file holds none; a crash of the builder, found by fuzzing)
   computed_slice,  // a SLICE whose begin is a second input, known only while running
+  grows_when_prepared,  // a RESIZE to 4000x4000 whose output the file declares as 40x40
 };
 TfliteModel unusable_model(Unusable what);
