@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <opencv2/core.hpp>
 
 #include "gesture.h"
@@ -20,7 +22,20 @@ class Quiet : public tflite::ErrorReporter {
   int Report(const char*, va_list) override { return 0; }
 };
 
+// The board has far less memory than a model can ask for. ASan's new[] ends the process on a
+// request it cannot meet, where the library's new[] throws and the program refuses the model:
+// above this size new[] throws here, as on the board.
+constexpr std::size_t kBoardMemory = 1ULL << 30;
+
 }  // namespace
+
+void* operator new[](std::size_t size) {
+  void* memory = size <= kBoardMemory ? std::malloc(size ? size : 1) : nullptr;
+  if (!memory) throw std::bad_alloc();
+  return memory;
+}
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Quiet quiet;
