@@ -85,6 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "handglow-train: unknown option: --speed=3"},
         Refusal{"NoOutput", {kTrain, "DIR/good"}, 2,
                 "handglow-train: expected SAMPLE_ROOT and OUTPUT.tflite, got 1 argument(s)"},
+        // A file the verifier accepts but whose SLICE would write past its output.
+        Refusal{"EvalBrokenGraph",
+                {kEval, std::string(SOURCE_DIR) + "/tests/data/slice-into-small-output.tflite",
+                 "DIR/good"},
+                1,
+                "Error model: a SLICE's output does not have the size of what it cuts\n"
+                "handglow-eval: " + std::string(SOURCE_DIR) +
+                    "/tests/data/slice-into-small-output.tflite is refused (the reason is above)"},
         Refusal{"EvalSmallInput", {kEval, "DIR/small_input.tflite", "DIR/good"}, 1,
                 "handglow-eval: DIR/small_input.tflite: the first input must be float32 with "
                 "4800 values; it is FLOAT32 [1,1200]"},

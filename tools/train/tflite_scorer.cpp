@@ -7,6 +7,7 @@
 #include <chrono>
 #include <sstream>
 
+#include "model_checks.h"
 #include "sample_root.h"
 
 namespace {
@@ -32,13 +33,22 @@ TfliteScorer::TfliteScorer(const std::string& path) {
   model_ = tflite::FlatBufferModel::VerifyAndBuildFromFile(path.c_str(), nullptr,
                                                            tflite::DefaultErrorReporter());
   if (!model_) throw ModelError("cannot load " + path + ": not a valid .tflite model");
-  tflite::InterpreterBuilder(*model_, resolver_)(&interpreter_);
+  // The program's own checks of what the verifier lets through, each saying why it refuses.
+  const std::string refused = path + " is refused (the reason is above)";
+  if (buildable(*model_)) {
+    if (!tensors_declared(*model_)) throw ModelError(refused);
+    tflite::InterpreterBuilder(*model_, resolver_)(&interpreter_);
+  }
   if (!interpreter_) {
     throw ModelError("cannot build an interpreter for " + path +
                      ": it needs operators that TensorFlow Lite's built-in set lacks");
   }
-  if (interpreter_->AllocateTensors() != kTfLiteOk) {
+  if (!checks_before_allocation(*interpreter_)) throw ModelError(refused);
+  if (!allocate(*interpreter_)) {
     throw ModelError("cannot prepare " + path + " to run (TensorFlow Lite's reason is above)");
+  }
+  if (!reasonable_sizes(*interpreter_) || !slices_inside(*interpreter_)) {
+    throw ModelError(refused);
   }
   if (interpreter_->inputs().empty() || interpreter_->outputs().empty()) {
     throw ModelError(path + " needs an input and an output tensor");
