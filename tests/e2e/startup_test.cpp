@@ -42,6 +42,9 @@ void expect_frame_reads(const std::string& bus, const std::string& start) {
   const std::string pass = "write 80 = 1\nread 128 = 128\n";
   EXPECT_GT(count_of(rest, pass), 0u);
   while (rest.starts_with(pass)) rest = rest.substr(pass.size());
+  // The signal that ends the program can cut its last pass short; umockdev then sometimes
+  // hands on that last pointer write without its byte ("write 00 = 1").
+  if (rest == "write 00 = 1\n") rest.clear();
   EXPECT_TRUE(rest.empty() || pass.starts_with(rest)) << rest;
 }
 

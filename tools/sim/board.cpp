@@ -102,6 +102,8 @@ gboolean Board::on_i2c_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, Bo
 }
 
 gboolean Board::on_i2c_write(UMockdevIoctlBase*, UMockdevIoctlClient* client, Board* self) {
+  // A program ended by a signal mid-call leaves umockdev nothing to read its bytes from.
+  if (!umockdev_ioctl_client_get_connected(client)) return TRUE;
   UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
   const auto size = static_cast<size_t>(arg->data_len);
   const Outcome outcome = self->sensor_->write({arg->data, size});
