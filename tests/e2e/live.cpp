@@ -76,14 +76,22 @@ bool LiveProgram::wait_for_output(const std::string& text, size_t count,
   return true;
 }
 
-bool LiveProgram::wait_for_window(const std::string& name) const {
-  for (int tries = 0; tries < 300; ++tries) {
-    if (!output_of({"xdotool", "search", "--name", "^" + name + "$"}, display_).empty()) {
-      return true;
+::testing::AssertionResult LiveProgram::wait_for_window(const std::string& name) const {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (output_of({"xdotool", "search", "--name", "^" + name + "$"}, display_).empty()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      // WNOWAIT: look without reaping, so that stop() still gets the status.
+      siginfo_t info{};
+      const bool gone = waitid(P_PID, static_cast<id_t>(pid_), &info,
+                               WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+      return ::testing::AssertionFailure()
+             << "no window \"" << name << "\" after 30 s; the program "
+             << (gone ? "has ended" : "still runs") << "\n--- its output:\n" << out()
+             << "\n--- its errors:\n" << err();
     }
     std::this_thread::sleep_for(50ms);
   }
-  return false;
+  return ::testing::AssertionSuccess();
 }
 
 Geometry LiveProgram::window_geometry(const std::string& name) const {

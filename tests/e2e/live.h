@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "process.h"
 
 // An Xvfb on a display it picks itself; stopped with the object.
@@ -48,7 +50,9 @@ class LiveProgram {
   // Waits until standard output holds text count times; false after the timeout.
   bool wait_for_output(const std::string& text, size_t count = 1,
                        std::chrono::seconds timeout = std::chrono::seconds(60)) const;
-  bool wait_for_window(const std::string& name) const;
+  // Waits until a window of that name shows; on failure says whether the program still runs
+  // and what it printed.
+  ::testing::AssertionResult wait_for_window(const std::string& name) const;
   Geometry window_geometry(const std::string& name) const;
   // Focuses a window of the program and types a key, as xdotool names it ("a", "h", "space").
   void type(const std::string& key) const;
