@@ -3,7 +3,9 @@
 start_xvfb() {
   local geometry=${1:-1024x768x24} display_file
   display_file=$(mktemp)
-  Xvfb -displayfd 4 -screen 0 "$geometry" -nolisten tcp 4>"$display_file" 2>/dev/null &
+  # -noreset: the server would reset whenever its last client (an xdotool call, say) leaves,
+  # and turn away a program that connects meanwhile.
+  Xvfb -displayfd 4 -screen 0 "$geometry" -nolisten tcp -noreset 4>"$display_file" 2>/dev/null &
   xvfb_pid=$!
   trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
   for _ in $(seq 200); do [ -s "$display_file" ] && break; sleep 0.05; done

@@ -26,8 +26,10 @@ std::string output_of(const std::vector<std::string>& command, const std::string
 XServer::XServer(const std::string& screen) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
-  ScratchDir logs;
-  pid_ = spawn_process({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
+  // -noreset: a server resets when its last client leaves, as each xdotool call does, and a
+  // program connecting during the reset is turned away.
+  pid_ = spawn_process({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
+                        "-noreset"},
                "", "/dev/null", "/dev/null", "", pipe_ends[1]);
   close(pipe_ends[1]);
   char number[16] = {};
