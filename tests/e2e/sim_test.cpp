@@ -2,7 +2,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <opencv2/imgcodecs.hpp>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process.h"
@@ -56,15 +63,78 @@ TEST(Sim, RefusesBadOptionsBeforeStartingAnything) {
        "handglow-sim: " + dir.file("grid") + ":1: a grid row holds 8 temperatures, this one 2"},
       {{"--temperature=20", "--grid=x"}, "handglow-sim: x: cannot be read"},
       {{"--colour"}, "handglow-sim: unknown option or missing value: --colour"},
+      {{"--keys=a"}, "handglow-sim: --keys: \"a\" is not KEY@N (N a frame read from 1)"},
+      {{"--keys=a@5,b@0"}, "handglow-sim: --keys: \"b@0\" is not KEY@N (N a frame read from 1)"},
+      {{"--keys=a@5,"}, "handglow-sim: --keys: \"\" is not KEY@N (N a frame read from 1)"},
+      {{"--keys=a@5"}, "handglow-sim: --keys: no display to type into (DISPLAY is not set; --xvfb starts one)"},
+      {{"--bus-log=" + dir.file("missing/bus.log")},
+       "handglow-sim: --bus-log: " + dir.file("missing/bus.log") + ": No such file or directory"},
   };
   const std::string marker = dir.file("ran");
   for (const auto& c : cases) {
-    const Finished run = sim(c.options, {"touch", marker});
+    std::vector<std::string> line{"env", "-u", "DISPLAY", HANDGLOW_SIM_BIN};
+    line.insert(line.end(), c.options.begin(), c.options.end());
+    line.insert(line.end(), {"--", "touch", marker});
+    const Finished run = run_command(line);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
+    // One line, and where to read more: not the whole usage text.
+    EXPECT_EQ(run.err, c.first_line + (c.options[0].starts_with("--bus-log") ? "" : " (see handglow-sim --help)") + "\n");
     EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the command ran";
   }
   EXPECT_EQ(run_command({HANDGLOW_SIM_BIN}).status, 2);  // no command
+}
+
+// --xvfb: the program gets a display and a private runtime directory of the simulator's, both
+// gone when it ends.
+TEST(Sim, GivesTheProgramADisplayOfItsOwn) {
+  const Finished run = run_command({"env", "-u", "XDG_RUNTIME_DIR", HANDGLOW_SIM_BIN, "--xvfb", "--",
+                                    "sh", "-c", "echo $DISPLAY; echo $XDG_RUNTIME_DIR; "
+                                    "stat -c %a \"$XDG_RUNTIME_DIR\"; xdotool getdisplaygeometry"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::string display, runtime_dir, mode, dimensions;
+  std::getline(lines, display);
+  std::getline(lines, runtime_dir);
+  std::getline(lines, mode);
+  std::getline(lines, dimensions);
+  ASSERT_TRUE(display.starts_with(":")) << run.out;
+  EXPECT_EQ(mode, "700");
+  EXPECT_EQ(dimensions, "800 480");  // the framebuffer's size
+  EXPECT_NE(access(runtime_dir.c_str(), F_OK), 0) << runtime_dir << " is left behind";
+  const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+  EXPECT_NE(access(socket.c_str(), F_OK), 0) << "the X server still runs";
+}
+
+// --keys: a capture started by a key typed after a chosen frame read holds only frames from
+// that read on. The sequence is cold until read 30 and hot from there.
+TEST(Sim, TypesKeysAfterTheirFrameRead) {
+  ScratchDir dir;
+  std::string sequence;
+  for (int read = 1; read <= 30; ++read) {
+    const std::string pixel = read < 30 ? "20 " : "30 ";
+    for (int i = 0; i < 64; ++i) sequence += pixel;
+    sequence += "\n";
+  }
+  write_file(dir.file("frames"), sequence);
+  const pid_t pid = spawn_process({HANDGLOW_SIM_BIN, "--xvfb", "--sequence=frames", "--keys=a@30",
+                                   "--", HANDGLOW_BIN, "19", "32"},
+                                  dir.path(), dir.file("out"), dir.file("err"), "");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (read_file(dir.file("out")).find("write image ok!!") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_NE(read_file(dir.file("out")).find("write image ok!!"), std::string::npos)
+      << read_file(dir.file("out")) << read_file(dir.file("err"));
+  // The samples are written from 1000.jpg down; the first and the last are hot, all black.
+  for (const char* name : {"1000.jpg", "0.jpg"}) {
+    const cv::Mat sample = cv::imread(dir.file(std::string("thermal_image/a/") + name), cv::IMREAD_GRAYSCALE);
+    ASSERT_FALSE(sample.empty()) << name;
+    EXPECT_EQ(cv::countNonZero(sample > 128), 0) << name << " holds a cold frame";
+  }
 }
 
 }  // namespace

@@ -26,6 +26,11 @@ uint16_t Amg8833::pixel_word(double celsius) {
   return static_cast<uint16_t>(quarters & 0x0FFF);
 }
 
+uint64_t Amg8833::frame_reads() {
+  std::lock_guard lock(mutex_);
+  return frame_reads_;
+}
+
 Outcome Amg8833::set_address(unsigned long address) {
   std::lock_guard lock(mutex_);
   if (address > kHighestAddress) return {-1, EINVAL};

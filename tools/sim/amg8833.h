@@ -49,6 +49,9 @@ class Amg8833 {
   // frame, when given, receives the scene's number of the frame served (-1 for none).
   Outcome read(std::span<uint8_t> buffer, long* frame = nullptr);
 
+  // Frame reads so far (1-byte pointer writes), the first being read 1.
+  uint64_t frame_reads();
+
   // The sensor's 12-bit two's-complement word, in quarter degrees, for a temperature.
   static uint16_t pixel_word(double celsius);
 

@@ -4,6 +4,8 @@
 
 #include <umockdev.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "amg8833.h"
@@ -26,6 +28,8 @@ class Board {
   Board& operator=(const Board&) = delete;
 
   std::string root_dir() const;
+  // Called on umockdev's thread after every read of the sensor, with the frame read's number.
+  void on_frame_read(std::function<void(uint64_t)> observer) { after_read_ = std::move(observer); }
 
  private:
   void add_device(const char* subsystem, const char* name, const char* numbers,
@@ -40,4 +44,5 @@ class Board {
   FramebufferSetup framebuffer_;
   BusLog& log_;
   UMockdevTestbed* testbed_;
+  std::function<void(uint64_t)> after_read_;
 };

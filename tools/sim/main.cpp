@@ -17,6 +17,7 @@
 
 #include "board.h"
 #include "options.h"
+#include "virtual_display.h"
 
 extern char** environ;
 
@@ -42,19 +43,26 @@ void forward_signals() {
   }
 }
 
-// The environment of the program: the testbed's directory and umockdev's preload first.
-std::vector<std::string> program_environment(const std::string& testbed_dir) {
+// The environment of the program: the testbed's directory and umockdev's preload first, and
+// the display and runtime directory the simulator gives it, where it gives them.
+std::vector<std::string> program_environment(const std::string& testbed_dir,
+                                             const std::string& display,
+                                             const std::string& runtime_dir) {
   std::vector<std::string> env;
   std::string preload = "libumockdev-preload.so.0";
   for (char** entry = environ; *entry; ++entry) {
     const std::string item(*entry);
     if (item.starts_with("UMOCKDEV_DIR=")) continue;
+    if (!display.empty() && item.starts_with("DISPLAY=")) continue;
+    if (!runtime_dir.empty() && item.starts_with("XDG_RUNTIME_DIR=")) continue;
     if (item.starts_with("LD_PRELOAD=")) {
       if (item.size() > 11) preload += ":" + item.substr(11);
       continue;
     }
     env.push_back(item);
   }
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  if (!runtime_dir.empty()) env.push_back("XDG_RUNTIME_DIR=" + runtime_dir);
   env.push_back("UMOCKDEV_DIR=" + testbed_dir);
   env.push_back("LD_PRELOAD=" + preload);
   return env;
@@ -76,21 +84,33 @@ void check_absent(bool wanted_absent, const char* node, const char* option) {
   }
 }
 
-int run(Options& options) {
+int run(Options& options, BusLog& log) {
   check_absent(!options.i2c_present, "/dev/i2c-0", "--no-i2c");
   check_absent(!options.framebuffer.present, "/dev/fb0", "--no-fb");
   const auto start = std::chrono::steady_clock::now();
   auto clock = [start] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  BusLog log(options.bus_log, options.bus_log_times);
   std::unique_ptr<Amg8833> sensor;
   if (options.i2c_present) {
     sensor = std::make_unique<Amg8833>(options.scene, options.pace, options.faults, clock);
   }
+  // Qt wants a private runtime directory, which a desktop session has and a script may not.
+  std::unique_ptr<RuntimeDir> runtime_dir;
+  if (!getenv("XDG_RUNTIME_DIR")) runtime_dir = std::make_unique<RuntimeDir>();
+  std::unique_ptr<VirtualDisplay> display;
+  if (options.xvfb) {
+    display = std::make_unique<VirtualDisplay>(options.framebuffer.width, options.framebuffer.height);
+  }
+  const char* outer_display = getenv("DISPLAY");
+  const std::string program_display = display ? display->name() : outer_display ? outer_display : "";
+  // Declared before the board, so that the board (umockdev's thread) is gone before it is.
+  KeyTyper typer(options.keys, program_display);
   Board board(sensor.get(), options.framebuffer, log);
+  if (!options.keys.empty()) board.on_frame_read([&typer](uint64_t read) { typer.frame_read(read); });
 
-  auto env = program_environment(board.root_dir());
+  auto env = program_environment(board.root_dir(), display ? display->name() : "",
+                                 runtime_dir ? runtime_dir->path() : "");
   auto argv = pointers(options.command);
   auto envp = pointers(env);
   forward_signals();
@@ -120,15 +140,22 @@ int main(int argc, char** argv) {
   try {
     options = parse_options(argc, argv);
   } catch (const std::invalid_argument& error) {
-    fprintf(stderr, "handglow-sim: %s\n%s", error.what(), kSimUsage);
+    fprintf(stderr, "handglow-sim: %s (see handglow-sim --help)\n", error.what());
     return kBadUsage;
   }
   if (options.help) {
     fputs(kSimUsage, stdout);
     return 0;
   }
+  std::unique_ptr<BusLog> log;
   try {
-    return run(options);
+    log = std::make_unique<BusLog>(options.bus_log, options.bus_log_times);
+  } catch (const std::runtime_error& error) {
+    fprintf(stderr, "handglow-sim: --bus-log: %s\n", error.what());
+    return kBadUsage;
+  }
+  try {
+    return run(options, *log);
   } catch (const std::runtime_error& error) {
     fprintf(stderr, "handglow-sim: %s\n", error.what());
     return 1;

@@ -5,6 +5,7 @@
 #include <getopt.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <stdexcept>
 #include <string_view>
 
@@ -35,19 +36,25 @@ const char* const kSimUsage =
     "  --no-fb                there is no /dev/fb0\n"
     "  --fail-fb              the FBIOGET_VSCREENINFO request fails\n"
     "  --fb-size=WxH          the screen's size in pixels (default 800x480)\n"
+    "Keys and display:\n"
+    "  --keys=K@N,...         type key K into the program's ori_image window after frame\n"
+    "                         read N (xdotool), for a capture without a hand at the keyboard\n"
+    "  --xvfb                 run the program on an X server of its own (Xvfb, the size of\n"
+    "                         the framebuffer), for a machine without a display\n"
     "Other:\n"
     "  --bus-log=FILE         record every ioctl, write and read in FILE\n"
     "  --bus-log-times        start each line of it with the time, and name the frame each\n"
     "                         read served\n"
     "  --help                 show this text\n"
     "\n"
-    "Exits with COMMAND's status; a COMMAND ended by signal N gives 128+N.\n";
+    "Exits with COMMAND's status; a COMMAND ended by signal N gives 128+N; 127 when COMMAND\n"
+    "cannot be run, 2 for a refused option, 1 when the emulation cannot be set up.\n";
 
 namespace {
 
 enum Option {
   kTemperature = 256, kGrid, kSequence, kHands, kSeed, kRepeat, kPace, kNoI2c, kRefuseAddress, kFailConfig,
-  kFailPointer, kFailRead, kShortRead, kRandomFaults, kNoFb, kFailFb, kFbSize, kBusLog, kBusLogTimes, kHelp,
+  kFailPointer, kFailRead, kShortRead, kRandomFaults, kNoFb, kFailFb, kFbSize, kBusLog, kBusLogTimes, kKeys, kXvfb, kHelp,
 };
 
 const option kOptions[] = {
@@ -70,6 +77,8 @@ const option kOptions[] = {
     {"fb-size", required_argument, nullptr, kFbSize},
     {"bus-log", required_argument, nullptr, kBusLog},
     {"bus-log-times", no_argument, nullptr, kBusLogTimes},
+    {"keys", required_argument, nullptr, kKeys},
+    {"xvfb", no_argument, nullptr, kXvfb},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
@@ -178,6 +187,12 @@ Options parse_options(int argc, char** argv) {
       }
       case kBusLog: options.bus_log = optarg; break;
       case kBusLogTimes: options.bus_log_times = true; break;
+      case kKeys: {
+        auto keys = parse_key_presses(arg);
+        options.keys.insert(options.keys.end(), keys.begin(), keys.end());
+        break;
+      }
+      case kXvfb: options.xvfb = true; break;
       case kHelp: options.help = true; return options;
       default:
         refuse(std::string("unknown option or missing value: ") + argv[optind - 1]);
@@ -188,5 +203,8 @@ Options parse_options(int argc, char** argv) {
   options.scene.repeat = repeat;
   for (int i = optind; i < argc; ++i) options.command.emplace_back(argv[i]);
   if (options.command.empty()) refuse("no command to run");
+  if (!options.keys.empty() && !options.xvfb && !getenv("DISPLAY")) {
+    refuse("--keys: no display to type into (DISPLAY is not set; --xvfb starts one)");
+  }
   return options;
 }

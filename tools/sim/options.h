@@ -6,6 +6,7 @@
 
 #include "amg8833.h"
 #include "board.h"
+#include "keys.h"
 
 struct Options {
   Scene scene;
@@ -15,6 +16,8 @@ struct Options {
   FramebufferSetup framebuffer;
   std::string bus_log;
   bool bus_log_times = false;
+  std::vector<KeyPress> keys;
+  bool xvfb = false;
   std::vector<std::string> command;
   bool help = false;
 };
