@@ -1,0 +1,32 @@
+# Sourced by the scripts: --help, refusals of bad arguments, and HANDGLOW_CHECK_ARGS=1, with
+# which a script checks its arguments and exits 0 before doing anything (the README's check).
+script_name=scripts/${0##*/}
+
+# The script's header comment is its help.
+show_help() {
+  sed -n '2,/^[^#]/{/^#/!q;s/^# \{0,1\}//;p}' "$0"
+}
+
+bad_usage() {
+  echo "$script_name: $* (see $script_name --help)" >&2
+  exit 2
+}
+
+# NAME VALUE: a whole number of at least 1.
+check_count() {
+  [[ $2 =~ ^[0-9]{1,9}$ ]] && [ "$2" -ge 1 ] || bad_usage "$1 must be a whole number from 1, not '$2'"
+}
+
+# After the arguments are checked.
+arguments_checked() {
+  if [ "${HANDGLOW_CHECK_ARGS:-}" = 1 ]; then exit 0; fi
+}
+
+# The first argument of a script that takes no options: --help, or a refusal of other options.
+first_argument() {
+  case "${1:-}" in
+    --help | -h) show_help; exit 0 ;;
+    --) ;;
+    -*) bad_usage "unknown option $1" ;;
+  esac
+}
