@@ -94,7 +94,7 @@ void KeyTyper::show_status(uint64_t read) {
   const bool capturing = last && read - last->read <= kSamplesPerCapture;
   if (!capturing && next_due_ == keys_.size()) {
     if (status_shown_) {
-      fprintf(stderr, "\r\033[Khandglow-sim: frame read %llu, all keys typed\n",
+      fprintf(stderr, "\r\033[Khandglow-sim: read %llu | all keys typed\n",
               static_cast<unsigned long long>(read));
       status_shown_ = false;
     }
@@ -104,15 +104,14 @@ void KeyTyper::show_status(uint64_t read) {
   if (status_shown_ && now - status_at_ < 0.25) return;
   status_at_ = now;
   status_shown_ = true;
-  std::string text = "handglow-sim: frame read " + std::to_string(read);
+  // Short enough for one line of a narrow terminal, which "\r" alone can rewrite.
+  std::string text = "handglow-sim: read " + std::to_string(read);
   if (capturing) {
-    text += ", key " + last->key + " at read " + std::to_string(last->read) + ": about " +
-            std::to_string(read - last->read) + " of " + std::to_string(kSamplesPerCapture) +
-            " samples";
+    text += " | key " + last->key + ": ~" + std::to_string(read - last->read) + "/" +
+            std::to_string(kSamplesPerCapture) + " samples";
   }
   if (next_due_ < keys_.size()) {
-    text += ", next key " + keys_[next_due_].key + " at read " +
-            std::to_string(keys_[next_due_].read);
+    text += " | next " + keys_[next_due_].key + "@" + std::to_string(keys_[next_due_].read);
   }
   // Back to the line's start, so that the program's own lines write over it.
   fprintf(stderr, "\r\033[K%s\r", text.c_str());

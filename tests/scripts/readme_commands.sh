@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check_commands.sh TOP — runs the command lines of TOP/README.md's ```sh blocks, from TOP, as
+# readme_commands.sh TOP — runs the command lines of TOP/README.md's ```sh blocks, from TOP, as
 # a reader would type them, and fails on any that does not run.
 # The project's scripts that build, test or measure for minutes (scripts/test, demo, fuzz,
 # soak, bench, make-demo-model, and anything under scripts/dev --arch) have their arguments

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# dev_paths.sh — scripts/dev keeps what the user's paths mean: the command runs in the current
+# directory, what it writes to /tmp, to the current directory and to the directories its
+# arguments name stays on the host, build/'s programs are on its PATH, XDG_RUNTIME_DIR is a
+# private directory, and a current directory that is the environment's own is refused before
+# anything runs. Run by scripts/test on the host, where scripts/dev starts the environment.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+dev=$top/scripts/dev
+# Outside the work tree and /tmp: a directory that the environment does not have.
+outside=$(mktemp -d "${HANDGLOW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/handglow}/dev-paths.XXXXXX")
+scratch=$(mktemp -d)
+trap 'rm -rf "$outside" "$scratch"' EXIT
+mkdir -p "$outside/cwd" "$outside/arg" "$outside/opt"
+
+failures=0
+expect() {  # WHAT ACTUAL WANTED
+  if [ "$2" != "$3" ]; then
+    echo "FAILED: $1: got '$2', wanted '$3'" >&2
+    failures=$((failures + 1))
+  else
+    echo "ok: $1"
+  fi
+}
+
+expect "the current directory is kept" "$(cd "$outside/cwd" && "$dev" sh -c 'pwd; echo x >written')" \
+  "$outside/cwd"
+expect "a file written there stays" "$(cat "$outside/cwd/written" 2>&1)" x
+"$dev" sh -c 'echo y >"$1"' sh "$scratch/out.txt"
+expect "a file written to /tmp stays" "$(cat "$scratch/out.txt" 2>&1)" y
+"$dev" touch "$outside/arg/new"
+expect "a file an argument names stays" "$(ls "$outside/arg")" new
+"$dev" env --chdir="$outside/opt" touch made
+expect "a directory of an --opt=PATH argument is there" "$(ls "$outside/opt")" made
+expect "build/'s programs are on PATH" "$("$dev" sh -c 'command -v handglow-sim')" \
+  "$top/build/tools/sim/handglow-sim"
+expect "XDG_RUNTIME_DIR is private" "$("$dev" sh -c 'stat -c %a "$XDG_RUNTIME_DIR"')" 700
+status=0
+message=$(cd /usr && "$dev" touch "$scratch/ran" 2>&1) || status=$?
+expect "a current directory of the environment's own is refused" "$status" 2
+expect "  with a message" "${message%%;*}" \
+  "scripts/dev: the current directory /usr is the environment's own there, not this host's"
+expect "  before anything runs" "$(ls "$scratch")" out.txt
+[ "$failures" -eq 0 ]
