@@ -119,8 +119,11 @@ TEST(Sim, TypesKeysAfterTheirFrameRead) {
   const pid_t pid = spawn_process({HANDGLOW_SIM_BIN, "--xvfb", "--sequence=frames", "--keys=a@30",
                                    "--", HANDGLOW_BIN, "19", "32"},
                                   dir.path(), dir.file("out"), dir.file("err"), "");
+  // The end line comes one pass before the last sample, 0.jpg.
+  const std::string last = dir.file("thermal_image/a/0.jpg");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (read_file(dir.file("out")).find("write image ok!!") == std::string::npos &&
+  while ((read_file(dir.file("out")).find("write image ok!!") == std::string::npos ||
+          access(last.c_str(), F_OK) != 0) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
