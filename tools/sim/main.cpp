@@ -27,11 +27,14 @@ constexpr int kBadUsage = 2;
 constexpr int kCannotStart = 127;
 
 volatile sig_atomic_t child_pid = 0;
+volatile sig_atomic_t early_signal = 0;
 
 // A signal meant for the simulator goes to the program it runs; the simulator then ends with
-// the program's status.
+// the program's status. One that comes while the board and the X server are set up is kept for
+// the program, so that what was started is stopped in order.
 void forward_signal(int signal_number) {
   if (child_pid > 0) kill(child_pid, signal_number);
+  else early_signal = signal_number;
 }
 
 void forward_signals() {
@@ -91,6 +94,7 @@ int run(Options& options, BusLog& log) {
   auto clock = [start] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
+  forward_signals();
   std::unique_ptr<Amg8833> sensor;
   if (options.i2c_present) {
     sensor = std::make_unique<Amg8833>(options.scene, options.pace, options.faults, clock);
@@ -113,7 +117,6 @@ int run(Options& options, BusLog& log) {
                                  runtime_dir ? runtime_dir->path() : "");
   auto argv = pointers(options.command);
   auto envp = pointers(env);
-  forward_signals();
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
   if (spawned != 0) {
@@ -121,6 +124,7 @@ int run(Options& options, BusLog& log) {
     return kCannotStart;
   }
   child_pid = pid;
+  if (early_signal) kill(pid, early_signal);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
