@@ -3,7 +3,9 @@
 
 #include "capture.h"
 #include "command_line.h"
+#include "display_check.h"
 #include "frame_loop.h"
+#include "machine_limits.h"
 #include "gesture.h"
 #include "panel.h"
 #include "sensor.h"
@@ -20,20 +22,30 @@ int main(int argc, char** argv) {
   if (mode == kBadCommandLine) {
     return kBadCommandLineStatus;
   }
-  if (Agm8833_Init() != 0) {
-    puts(" agm8833 init fail ");
+  if (!ensure_file_descriptors()) return -1;
+  share_one_malloc_arena_when_limited();
+  // OpenCV and Qt report a lack of memory with exceptions; one that comes this far ends the
+  // program with its reason rather than an abort.
+  try {
+    if (Agm8833_Init() != 0) {
+      puts(" agm8833 init fail ");
+      return -1;
+    }
+    if (mode == kRecognitionMode) {
+      if (model_init(model_path) != 0) {
+        return -1;
+      }
+      if (image_init() != 0) {
+        puts(" init matrix fail ");
+        return -1;
+      }
+    } else {
+      create_sample_root();
+      if (!windows_can_open()) return -1;
+    }
+    frame_loop(mode);
+  } catch (const std::exception& error) {
+    report_fatal_exception(error);
     return -1;
   }
-  if (mode == kRecognitionMode) {
-    if (model_init(model_path) != 0) {
-      return -1;
-    }
-    if (image_init() != 0) {
-      puts(" init matrix fail ");
-      return -1;
-    }
-  } else {
-    create_sample_root();
-  }
-  frame_loop(mode);
 }
