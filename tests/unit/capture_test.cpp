@@ -127,11 +127,22 @@ TEST_F(Capture, OtherKeysStartNothing) {
   // them (X keysyms), whose low byte is a starting character: Home, Left, Up, Right, Down,
   // Page Up, Page Down, End, Insert, Print, Menu, Eisu_toggle, Hangul, Hangul_Hanja, Pause,
   // Scroll_Lock; a code just past the characters; and a Latin-1 letter as a negative code.
-  for (int key : std::initializer_list<int>{'h', 'z', 0x7f, 0x80, 0xfe, 0xff, 0x00, 0xff50, 0xff51, 0xff52, 0xff53,
-                  0xff54, 0xff55, 0xff56, 0xff57, 0xff63, 0xff61, 0xff67, 0xff30, 0xff31, 0xff34,
-                  0xff13, 0xff14, 0x100, 0x161, 0x1001e9e, static_cast<int>(0xffffffc4), -2}) {
+  for (int key : std::initializer_list<int>{
+           'h', 'z', 0x7f, 0x80, 0xfe, 0xff, 0x00, 0xff50, 0xff51, 0xff52, 0xff53, 0xff54,
+           0xff55, 0xff56, 0xff57, 0xff63, 0xff61, 0xff67, 0xff30, 0xff31, 0xff34, 0xff13,
+           0xff14, 0x100, 0x161, 0x1001e9e, static_cast<int>(0xffffffc4), -2}) {
     capture_step(key, true, grey(0));
   }
+  // And every other code outside 0x01..0x67: negative ones, the rest of the bytes, X's keysyms
+  // (to 0xffff), Unicode keysyms (0x01000000 on) and the vendor keys (0x1008ff00 on).
+  const auto sweep = [](long long from, long long to) {
+    for (long long key = from; key <= to; ++key) {
+      if (key < 0x01 || key > 0x67) capture_step(static_cast<int>(key), true, grey(0));
+    }
+  };
+  sweep(-0x10000, 0x20000);
+  sweep(0x01000000, 0x0101ffff);
+  sweep(0x1008ff00, 0x1008ffff);
   fflush(stdout);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_FALSE(fs::exists("thermal_image"));
