@@ -9,6 +9,8 @@ extern const char* image_store_path;
 
 // Creates the sample root with any missing parents; a failure is reported, not fatal.
 void create_sample_root();
-// One pass of capture: starts a capture on a key byte up to 'g' when idle, and while capturing
-// writes the silhouette as the next file, counting down from 1000 to 0.
-void capture_step(unsigned char key, const cv::Mat& silhouette);
+// One pass of capture. key is cv::waitKeyEx's whole code (-1 for none): when idle, a character
+// from 0x01 up to 'g' starts a capture; while capturing, the silhouette is written as the next
+// file, counting down from 1000 to 0. frame_read is false when this pass's sensor read failed,
+// so that the silhouette repeats an earlier frame; the capture's end counts those samples.
+void capture_step(int key, bool frame_read, const cv::Mat& silhouette);

@@ -2,16 +2,17 @@
 #include "capture.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
+#include <new>
 #include <system_error>
 #include <vector>
+
+#include "sample_file.h"
 
 const char* image_store_path = "./thermal_image";
 
@@ -23,10 +24,14 @@ namespace {
 constexpr int kFirstSample = 1000;
 constexpr int kSamplesPerCapture = kFirstSample + 1;
 constexpr unsigned char kHighestCaptureKey = 0x67;  // 'g'
+constexpr int kFirstNonCharacter = 0x100;  // codes from here on are keys such as arrows or F1
 
 int capture_counter = -1;      // next file to write, 1000 down to 0; -1 when idle
 unsigned char capture_key = 0;
+char capture_dir[sizeof str];  // "<root>/<key>"
 int failed_samples = 0;        // samples of this capture that were not written
+int stale_samples = 0;         // samples of this capture taken while the sensor did not answer
+bool completion_printed = false;
 
 // Creates a directory with its missing parents; false, with errno set, when that fails.
 bool make_directories(const char* path) {
@@ -42,6 +47,8 @@ bool make_directories(const char* path) {
 void start_capture(unsigned char key) {
   capture_key = key;
   failed_samples = 0;
+  stale_samples = 0;
+  completion_printed = false;
   printf("\n  write to path = [%s/%c]  \n", image_store_path, key);
   snprintf(str, sizeof str, "%s/%c", image_store_path, key);
   DIR* dir = opendir(str);
@@ -50,38 +57,55 @@ void start_capture(unsigned char key) {
   } else if (!make_directories(str)) {
     fprintf(stderr, "handglow: cannot create %s: %s\n", str, strerror(errno));
   }
+  snprintf(capture_dir, sizeof capture_dir, "%s", str);
+  remove_leftover_temporaries(capture_dir);
   capture_counter = kFirstSample;
 }
 
-// Writes the whole buffer to path; false, with errno set, when any step fails.
-bool write_file(const char* path, const std::vector<uchar>& bytes) {
-  const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (file < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(file, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      close(file);
-      errno = saved;
-      return false;
-    }
-    done += static_cast<size_t>(n);
+// The silhouette as JPEG bytes with the library's default settings; false when the library
+// cannot encode it (or runs out of memory doing so).
+bool encode_sample(const cv::Mat& silhouette, std::vector<uchar>& jpeg) {
+  try {
+    return cv::imencode(".jpg", silhouette, jpeg) && !jpeg.empty();
+  } catch (const cv::Exception&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  return close(file) == 0;
 }
 
-// The silhouette as a JPEG file with the library's default settings. Encoding to memory and
-// writing it here, with every step checked, tells a full or read-only disk from success.
+void report_failed_sample(const char* reason) {
+  if (failed_samples++ == 0) fprintf(stderr, "handglow: cannot write %s: %s\n", str, reason);
+}
+
+// Encoding to memory and writing the bytes here, with every step checked, tells a full or
+// read-only disk from success; the file only takes its name once it is whole.
 void write_sample(const cv::Mat& silhouette) {
   static std::vector<uchar> jpeg;
+  char name[sizeof "1000.jpg"];
+  snprintf(name, sizeof name, "%d.jpg", capture_counter);
   snprintf(str, sizeof str, "%s/%c/%d.jpg", image_store_path, capture_key, capture_counter);
-  if (cv::imencode(".jpg", silhouette, jpeg) && write_file(str, jpeg)) return;
-  const int reason = errno;
-  unlink(str);  // no truncated sample is left behind to be mistaken for a good one
-  if (failed_samples++ == 0) {
-    fprintf(stderr, "handglow: cannot write %s: %s\n", str, strerror(reason));
+  if (!encode_sample(silhouette, jpeg)) {
+    report_failed_sample("the silhouette could not be encoded as a JPEG picture");
+    return;
+  }
+  if (!replace_file(capture_dir, name, jpeg.data(), jpeg.size())) {
+    report_failed_sample(strerror(errno));
+  }
+}
+
+void end_capture() {
+  // The summary comes after the last file, so that it counts all of them.
+  if (failed_samples > 0) {
+    printf("\n write image failed: %d of %d samples not written to [%s/%c]%s\n", failed_samples,
+           kSamplesPerCapture, image_store_path, capture_key,
+           completion_printed ? "; the capture is incomplete despite \"write image ok!!\"" : "");
+  }
+  if (stale_samples > 0) {
+    fprintf(stderr,
+            "handglow: %d of %d samples in %s/%c repeat the last frame read before the sensor "
+            "stopped answering\n",
+            stale_samples, kSamplesPerCapture, image_store_path, capture_key);
   }
 }
 
@@ -93,20 +117,22 @@ void create_sample_root() {
   }
 }
 
-void capture_step(unsigned char key, const cv::Mat& silhouette) {
+void capture_step(int key, bool frame_read, const cv::Mat& silhouette) {
   if (capture_counter == -1) {
-    // 0x00 lies in the starting range but cannot name a directory.
-    if (key > kHighestCaptureKey || key == 0x00) return;
-    start_capture(key);
+    // Keys that are not characters (arrows, F1, Hangul...) have codes from 0x100 up, whose low
+    // byte would name a character's directory. 0x00 lies in the starting range but cannot name
+    // a directory.
+    if (key < 0 || key >= kFirstNonCharacter) return;
+    const auto character = static_cast<unsigned char>(key);
+    if (character > kHighestCaptureKey || character == 0x00) return;
+    start_capture(character);
   }
   write_sample(silhouette);
+  if (!frame_read) ++stale_samples;
   --capture_counter;
   if (capture_counter == 0 && failed_samples == 0) {
     puts("\n write image ok!!");
+    completion_printed = true;
   }
-  // The summary comes after the last file, so that it counts all of them.
-  if (capture_counter == -1 && failed_samples > 0) {
-    printf("\n write image failed: %d of %d samples not written to [%s/%c]\n", failed_samples,
-           kSamplesPerCapture, image_store_path, capture_key);
-  }
+  if (capture_counter == -1) end_capture();
 }

@@ -36,7 +36,8 @@ void frame_loop(int mode) {
   cv::Mat shown_frame;
   char class_text[10];
   for (;;) {
-    Agm8833_Get_ImageData();  // after a failed read the previous frame is shown again
+    // After a failed read the previous frame is shown again.
+    const bool frame_read = Agm8833_Get_ImageData() == 0;
     frame = cv::Mat(kFrameWidth, kFrameWidth, CV_8UC3, bgr_data, kFrameWidth * 3);
     cv::cvtColor(frame, silhouette, cv::COLOR_BGR2GRAY);
     cv::threshold(silhouette, silhouette, kSilhouetteThreshold, 255.0, cv::THRESH_BINARY);
@@ -49,7 +50,7 @@ void frame_loop(int mode) {
     cv::putText(frame, class_text, cv::Point(20, 20), cv::FONT_HERSHEY_COMPLEX, 1.0,
                 cv::Scalar(255, 0, 0, 0), 2, cv::LINE_8, false);
     show("ori_image", frame, shown_frame, 500, 100);
-    const auto key = static_cast<unsigned char>(cv::waitKey(3) & 0xFF);
-    capture_step(key, silhouette);
+    // The whole key code: its low byte alone would make arrows and F-keys characters.
+    capture_step(cv::waitKeyEx(3), frame_read, silhouette);
   }
 }

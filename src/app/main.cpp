@@ -3,12 +3,16 @@
 
 #include "capture.h"
 #include "command_line.h"
+#include "display_check.h"
 #include "frame_loop.h"
 #include "gesture.h"
+#include "machine_limits.h"
 #include "panel.h"
 #include "sensor.h"
 
-int main(int argc, char** argv) {
+// OpenCV and Qt report a lack of memory with exceptions; one that comes this far ends the
+// program with its reason rather than an abort.
+int main(int argc, char** argv) try {
   // Unbuffered, so that every message shows at once, also in a log or a pipe.
   setvbuf(stdout, nullptr, _IONBF, 0);
   char* model_path = nullptr;
@@ -20,6 +24,8 @@ int main(int argc, char** argv) {
   if (mode == kBadCommandLine) {
     return kBadCommandLineStatus;
   }
+  if (!ensure_file_descriptors()) return -1;
+  share_one_malloc_arena_when_limited();
   if (Agm8833_Init() != 0) {
     puts(" agm8833 init fail ");
     return -1;
@@ -34,6 +40,10 @@ int main(int argc, char** argv) {
     }
   } else {
     create_sample_root();
+    if (!windows_can_open()) return -1;
   }
   frame_loop(mode);
+} catch (const std::exception& error) {
+  report_fatal_exception(error);
+  return -1;
 }

@@ -4,10 +4,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "display_check.h"
 #include "fitted_view.h"
 #include "panel.h"
 
@@ -89,8 +91,13 @@ int image_init() {
     return -1;
   }
   close(fb);
-  screen_width = screen.xres;
-  screen_height = screen.yres;
+  if (!windows_can_open()) return -1;  // the panel's window is the first to open
+  screen_width = std::min<unsigned>(screen.xres, kLargestShownSide);
+  screen_height = std::min<unsigned>(screen.yres, kLargestShownSide);
+  if (screen_width != screen.xres || screen_height != screen.yres) {
+    fprintf(stderr, "handglow: /dev/fb0 reports a %ux%u screen; the gesture window takes %ux%u\n",
+            screen.xres, screen.yres, screen_width, screen_height);
+  }
 
   matrix_color = cv::Mat(kPanelHeight, kPanelWidth, CV_8UC3, kWhite);
   for (int bar = 0; bar < 3; ++bar) {

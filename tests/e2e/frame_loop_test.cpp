@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "live.h"
 
@@ -54,14 +55,14 @@ const Pattern kHand = {"........", "...##...", "..####..", "..####..",
 const Pattern kLeft = {"........", "##......", "###.....", "###.....",
                        "##......", "##......", "........", "........"};
 
-// Waits for the last file of a capture; the completion line comes one pass before it.
+// Waits for the last file of a capture; the completion line comes one pass before it. A sample
+// takes its name only once it is whole.
 bool wait_for_file(const std::string& path, std::chrono::seconds timeout = 60s) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (access(path.c_str(), F_OK) != 0) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(20ms);
   }
-  std::this_thread::sleep_for(100ms);  // let the write finish
   return true;
 }
 
@@ -144,12 +145,58 @@ TEST_F(FrameLoop, KeepsShowingTheLastFrameWhileTheSensorIsAway) {
   program.type("a");
   ASSERT_TRUE(wait_for_file(samples("a") + "/0.jpg"));
   expect_samples(samples("a"), with_class_text(silhouette_of(kHand)));
+  // Every sample of that capture repeats the start-up frame, and the capture's end says so.
+  ASSERT_TRUE(program.wait_for_error("handglow: 1001 of 1001 samples in ./thermal_image/a repeat "
+                                     "the last frame read before the sensor stopped answering\n"))
+      << program.err();
 
   ASSERT_TRUE(program.wait_for_output(failed, 1599));
   program.type("b");
   ASSERT_TRUE(wait_for_file(samples("b") + "/0.jpg"));
   expect_samples(samples("b"), silhouette_of(kLeft));
   EXPECT_EQ(count_of(program.out(), failed), 1599u);
+  EXPECT_EQ(count_of(program.err(), "repeat the last frame"), 1u) << program.err();
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
+}
+
+TEST_F(FrameLoop, CountsTheSamplesOfACaptureWhoseSensorDropsOut) {
+  // Reads 501 to 620 fail (120 passes): all of them fall within the capture's 1001 passes when
+  // it begins before them, as its start line, printed before the first failure, shows.
+  LiveProgram program(x_, dir_, {scene({kHand}), "--repeat", "--fail-read=501-620"}, {"19", "32"});
+  ASSERT_TRUE(program.wait_for_window("ori_image"));
+  program.type("a");
+  ASSERT_TRUE(program.wait_for_output("\n  write to path = [./thermal_image/a]  \n"));
+  ASSERT_TRUE(program.wait_for_output("i2c_read error"));
+  ASSERT_LT(program.out().find("write to path"), program.out().find("i2c_read error"))
+      << "the key came only after the sensor's drop-out";
+  ASSERT_TRUE(program.wait_for_error(" repeat the last frame read before the sensor stopped "
+                                     "answering\n"));
+  EXPECT_EQ(program.err(), "handglow: 120 of 1001 samples in ./thermal_image/a repeat the last "
+                           "frame read before the sensor stopped answering\n");
+  EXPECT_EQ(count_of(program.out(), "i2c_read error ret=255 "), 120u);
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
+}
+
+TEST_F(FrameLoop, KeysThatAreNotCharactersStartNothing) {
+  LiveProgram program(x_, dir_, {scene({kHand})}, {"19", "32"});
+  ASSERT_TRUE(program.wait_for_window("ori_image"));
+  // Their codes' low bytes are 'P' to 'W', 'c', 'a', 'g', '0', '1', '4', 0x13 and 0x14, which
+  // would all start a capture; F1, Delete and Shift's are above 'g' either way.
+  for (const char* key : {"Home", "Left", "Up", "Right", "Down", "Prior", "Next", "End",
+                          "Insert", "Print", "Menu", "Eisu_toggle", "Hangul", "Hangul_Hanja",
+                          "Pause", "Scroll_Lock", "F1", "Delete", "Shift_L"}) {
+    program.type(key);
+  }
+  program.type("Return");  // a character, 0x0d, in the window after all of them
+  ASSERT_TRUE(program.wait_for_output("write to path"));
+  ASSERT_TRUE(program.wait_for_output("\n write image ok!!\n"));
+  EXPECT_EQ(program.out(), kGoodStart + "\n  write to path = [./thermal_image/\r]  \n"
+                                        "\n write image ok!!\n");
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.file("thermal_image"))) {
+    made.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(made, std::vector<std::string>{"\r"});
   EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
 }
 

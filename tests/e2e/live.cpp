@@ -68,14 +68,24 @@ LiveProgram::~LiveProgram() {
 std::string LiveProgram::out() const { return read_file(out_path_); }
 std::string LiveProgram::err() const { return read_file(err_path_); }
 
-bool LiveProgram::wait_for_output(const std::string& text, size_t count,
-                                  std::chrono::seconds timeout) const {
+bool wait_for_text(const std::string& path, const std::string& text, size_t count,
+                   std::chrono::seconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (count_of(out(), text) < count) {
+  while (count_of(read_file(path), text) < count) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(20ms);
   }
   return true;
+}
+
+bool LiveProgram::wait_for_output(const std::string& text, size_t count,
+                                  std::chrono::seconds timeout) const {
+  return wait_for_text(out_path_, text, count, timeout);
+}
+
+bool LiveProgram::wait_for_error(const std::string& text, size_t count,
+                                 std::chrono::seconds timeout) const {
+  return wait_for_text(err_path_, text, count, timeout);
 }
 
 ::testing::AssertionResult LiveProgram::wait_for_window(const std::string& name) const {

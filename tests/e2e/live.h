@@ -50,6 +50,9 @@ class LiveProgram {
   // Waits until standard output holds text count times; false after the timeout.
   bool wait_for_output(const std::string& text, size_t count = 1,
                        std::chrono::seconds timeout = std::chrono::seconds(60)) const;
+  // The same for standard error.
+  bool wait_for_error(const std::string& text, size_t count = 1,
+                      std::chrono::seconds timeout = std::chrono::seconds(60)) const;
   // Waits until a window of that name shows; on failure says whether the program still runs
   // and what it printed.
   ::testing::AssertionResult wait_for_window(const std::string& name) const;
@@ -67,5 +70,9 @@ class LiveProgram {
   std::string out_path_, err_path_;
   pid_t pid_ = -1;
 };
+
+// Waits until the file at path holds text count times; false after the timeout.
+bool wait_for_text(const std::string& path, const std::string& text, size_t count,
+                   std::chrono::seconds timeout);
 
 size_t count_of(const std::string& text, const std::string& part);

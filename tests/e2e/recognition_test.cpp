@@ -69,6 +69,20 @@ TEST_F(Recognition, ConfirmedGesturesDriveThePanel) {
   EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
 }
 
+TEST_F(Recognition, AScreenOfAnyReportedSizeGetsABoundedPanel) {
+  // 65535x65535 would make Qt ask for a 17 GB window and OpenCV for a 12 GB enlarged copy.
+  XServer x;
+  LiveProgram program(x, dir_, {"--fb-size=65535x65535"}, {"19", "32", model()});
+  ASSERT_TRUE(program.wait_for_window("gesture"));
+  ASSERT_TRUE(program.wait_for_window("ori_image"));
+  EXPECT_EQ(program.err(),
+            "handglow: /dev/fb0 reports a 65535x65535 screen; the gesture window takes "
+            "4096x4096\n");
+  EXPECT_EQ(program.window_geometry("gesture"), (Geometry{0, 0, 4096, 4096}));
+  EXPECT_TRUE(program.running());
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
+}
+
 struct Refusal {
   const char* name;
   std::vector<std::string> sim_options;

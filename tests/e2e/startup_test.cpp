@@ -1,8 +1,9 @@
 // Start-up of the unmodified program on the emulated board: console, status and bus traffic.
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <sys/wait.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -127,5 +128,127 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"ShortRead", {"--short-read=127"}, kGoodStart + kFrameFailed, "", 255,
                 kConfigured + "write 80 = 1\nread 128 = 127\n"}),
     [](const auto& test) { return test.param.name; });
+
+// The program under the emulated board with its environment or limits changed first: env's
+// arguments (such as "-u", "DISPLAY") and a wrapper such as prlimit between simulator and program.
+struct Setting {
+  std::vector<std::string> env;
+  std::vector<std::string> wrapper;
+  std::vector<std::string> args;
+  std::vector<std::string> sim_options = {};
+};
+
+std::vector<std::string> command_of(const Setting& setting, const std::string& bus_log) {
+  std::vector<std::string> command{"env"};
+  command.insert(command.end(), setting.env.begin(), setting.env.end());
+  command.insert(command.end(), {HANDGLOW_SIM_BIN, "--bus-log=" + bus_log});
+  command.insert(command.end(), setting.sim_options.begin(), setting.sim_options.end());
+  command.push_back("--");
+  command.insert(command.end(), setting.wrapper.begin(), setting.wrapper.end());
+  command.push_back(HANDGLOW_BIN);
+  command.insert(command.end(), setting.args.begin(), setting.args.end());
+  return command;
+}
+
+const std::string kModel = SOURCE_DIR "/models/hand.tflite";
+const std::string kModelLoaded = "in index:0,out index:14\n";
+const std::vector<std::string> kNoX = {"-u", "DISPLAY", "-u", "QT_QPA_PLATFORM"};
+const std::vector<std::string> kOffscreen = {"-u", "DISPLAY", "QT_QPA_PLATFORM=offscreen"};
+const std::string kBoardHint =
+    " (on a board without X, set QT_QPA_PLATFORM=linuxfb or QT_QPA_PLATFORM=eglfs)\n";
+const std::string kNoDisplay =
+    "handglow: no display for the windows: DISPLAY is not set and QT_QPA_PLATFORM names no "
+    "other platform" + kBoardHint;
+
+struct Refusal {
+  const char* name;
+  Setting setting;
+  std::string out;
+  std::string err;
+};
+
+class MachineRefusal : public ::testing::TestWithParam<Refusal> {};
+
+// Each ends with status 255, like any other start-up failure, and never in Qt's abort.
+TEST_P(MachineRefusal, SaysWhyInOneLine) {
+  const Refusal& r = GetParam();
+  ScratchDir dir;
+  const Finished run = run_command(command_of(r.setting, dir.file("bus.log")));
+  EXPECT_EQ(run.out, r.out);
+  EXPECT_EQ(run.err, r.err);
+  EXPECT_EQ(run.status, 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MachineRefusal,
+    ::testing::Values(
+        Refusal{"NoDisplayInCaptureMode", {kNoX, {}, {"19", "32"}}, kGoodStart, kNoDisplay},
+        Refusal{"NoDisplayInRecognitionMode", {kNoX, {}, {"19", "32", kModel}},
+                kGoodStart + kModelLoaded + " init matrix fail \n", kNoDisplay},
+        Refusal{"XPlatformAskedForWithoutDisplay",
+                {{"-u", "DISPLAY", "QT_QPA_PLATFORM=xcb"}, {}, {"19", "32"}}, kGoodStart,
+                kNoDisplay},
+        Refusal{"DisplayWithoutServer",
+                {{"-u", "QT_QPA_PLATFORM", "DISPLAY=:65000"}, {}, {"19", "32"}}, kGoodStart,
+                "handglow: cannot open the display DISPLAY=:65000: no X server accepts a "
+                "connection there" + kBoardHint},
+        // The framebuffer is asked before the panel's window would open: its refusal comes first.
+        Refusal{"NoFramebufferBeforeNoDisplay", {kNoX, {}, {"19", "32", kModel}, {"--no-fb"}},
+                kGoodStart + kModelLoaded + " init matrix fail \n",
+                "open fb: No such file or directory\n"},
+        Refusal{"TooFewFiles", {kOffscreen, {"prlimit", "--nofile=16"}, {"19", "32"}}, "",
+                "handglow: only 16 open files are allowed (ulimit -n), 32 needed\n"}),
+    [](const auto& test) { return test.param.name; });
+
+// Runs the setting until the frame loop has read frames, then ends it; false when it ended
+// by itself or read none within 60 s.
+::testing::AssertionResult runs_the_loop(const Setting& setting) {
+  ScratchDir dir;
+  const pid_t pid = spawn_process(command_of(setting, dir.file("bus.log")), dir.path(),
+                                  dir.file("out"), dir.file("err"), "");
+  const bool reading = wait_for_text(dir.file("bus.log"), "read 128 = 128\n", 20,
+                                     std::chrono::seconds(60));
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // The simulator hands the signal on and ends with 128 + its number.
+  if (reading && WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "status " << status << "; errors:\n"
+                                       << read_file(dir.file("err"));
+}
+
+TEST(MachineLimits, AnotherQtPlatformIsLeftToQt) {
+  EXPECT_TRUE(runs_the_loop({kOffscreen, {}, {"19", "32"}}));
+}
+
+TEST(MachineLimits, ALowSoftLimitOfFilesIsRaised) {
+  EXPECT_TRUE(runs_the_loop({kOffscreen, {"prlimit", "--nofile=16:64"}, {"19", "32", kModel}}));
+}
+
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer needs terabytes of address space
+TEST(MachineLimits, TooLittleAddressSpaceIsRefusedBeforeTheWindows) {
+  ScratchDir dir;
+  const Setting setting{kOffscreen, {"prlimit", "--as=" + std::to_string(350 << 20)}, {"19", "32"}};
+  const Finished run = run_command(command_of(setting, dir.file("bus.log")));
+  EXPECT_EQ(run.out, kGoodStart);
+  EXPECT_EQ(run.err, "handglow: the address space limit (ulimit -v) of 350 MB leaves less than "
+                     "the 256 MB the windows need\n");
+  EXPECT_EQ(run.status, 255);
+}
+
+TEST(MachineLimits, RecognitionRunsWithinAModestAddressSpace) {
+  // 1 GB, about 80% of what recognition mode maps without a limit here: before the threads
+  // shared one malloc arena, Qt aborted in the first window at this limit.
+  XServer x;
+  ScratchDir dir;
+  LiveProgram program(x, dir, {}, {"19", "32", kModel},
+                      "exec prlimit --as=" + std::to_string(1024ll << 20));
+  ASSERT_TRUE(program.wait_for_window("ori_image"));
+  EXPECT_TRUE(program.running()) << program.err();
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM) << program.err();
+}
+#endif
 
 }  // namespace

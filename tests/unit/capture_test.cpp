@@ -1,19 +1,25 @@
 #include "capture.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned char kNoKey = 255;
+constexpr int kNoKey = -1;  // what cv::waitKeyEx gives when no key was pressed
 
 // Each test works in a fresh directory, where "./thermal_image" is its own.
 class Capture : public ::testing::Test {
@@ -32,15 +38,39 @@ class Capture : public ::testing::Test {
 
   // Runs passes until the capture started by key has written its 1001 files; returns what
   // was printed on standard output.
-  std::string capture(unsigned char key, const cv::Mat& silhouette) {
+  std::string capture(int key, const cv::Mat& silhouette) {
     ::testing::internal::CaptureStdout();
-    capture_step(key, silhouette);
-    for (int pass = 2; pass <= 1001; ++pass) capture_step(kNoKey, silhouette);
+    capture_step(key, true, silhouette);
+    for (int pass = 2; pass <= 1001; ++pass) capture_step(kNoKey, true, silhouette);
     fflush(stdout);
     return ::testing::internal::GetCapturedStdout();
   }
 
   static cv::Mat grey(int level) { return cv::Mat(40, 40, CV_8UC1, cv::Scalar(level)); }
+
+  // Runs body in a child process with its output in the files "out" and "err" here; returns
+  // the child's wait status.
+  template <typename Body>
+  static int in_child(Body body) {
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (!freopen("out", "w", stdout) || !freopen("err", "w", stderr)) _exit(99);
+      setvbuf(stdout, nullptr, _IONBF, 0);
+      setvbuf(stderr, nullptr, _IONBF, 0);
+      body();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+  }
+
+  static std::string text_of(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
 
   fs::path dir_, previous_;
 };
@@ -49,13 +79,13 @@ TEST_F(Capture, WritesThousandAndOneFilesCountingDown) {
   create_sample_root();
   const cv::Mat black = grey(0);
   ::testing::internal::CaptureStdout();
-  capture_step('a', black);
+  capture_step('a', true, black);
   fflush(stdout);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n  write to path = [./thermal_image/a]  \n");
   EXPECT_TRUE(fs::exists("thermal_image/a/1000.jpg"));
 
   ::testing::internal::CaptureStdout();
-  for (int pass = 2; pass <= 999; ++pass) capture_step(pass % 2 ? 'b' : kNoKey, black);
+  for (int pass = 2; pass <= 999; ++pass) capture_step(pass % 2 ? 'b' : kNoKey, true, black);
   fflush(stdout);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // keys are not looked at
   EXPECT_TRUE(fs::exists("thermal_image/a/2.jpg"));
@@ -63,18 +93,18 @@ TEST_F(Capture, WritesThousandAndOneFilesCountingDown) {
 
   // The completion line comes with 1.jpg, one pass before the last file.
   ::testing::internal::CaptureStdout();
-  capture_step(kNoKey, black);
+  capture_step(kNoKey, true, black);
   fflush(stdout);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n write image ok!!\n");
   EXPECT_FALSE(fs::exists("thermal_image/a/0.jpg"));
-  capture_step(kNoKey, black);
+  capture_step(kNoKey, true, black);
   EXPECT_TRUE(fs::exists("thermal_image/a/0.jpg"));
   EXPECT_FALSE(fs::exists("thermal_image/b"));
   EXPECT_EQ(std::distance(fs::directory_iterator("thermal_image/a"), fs::directory_iterator()),
             1001);
 
   // Idle again: no key, no file.
-  capture_step(kNoKey, black);
+  capture_step(kNoKey, true, black);
   EXPECT_EQ(std::distance(fs::directory_iterator("thermal_image/a"), fs::directory_iterator()),
             1001);
 }
@@ -93,7 +123,26 @@ TEST_F(Capture, KeysUpToLowerCaseGStartACapture) {
 
 TEST_F(Capture, OtherKeysStartNothing) {
   ::testing::internal::CaptureStdout();
-  for (unsigned char key : {'h', 'z', '\x7f', '\x80', '\xfe', '\xff', '\0'}) capture_step(key, grey(0));
+  // Characters above 'g' and 0x00; then keys that are not characters, as Qt's highgui gives
+  // them (X keysyms), whose low byte is a starting character: Home, Left, Up, Right, Down,
+  // Page Up, Page Down, End, Insert, Print, Menu, Eisu_toggle, Hangul, Hangul_Hanja, Pause,
+  // Scroll_Lock; a code just past the characters; and a Latin-1 letter as a negative code.
+  for (int key : std::initializer_list<int>{
+           'h', 'z', 0x7f, 0x80, 0xfe, 0xff, 0x00, 0xff50, 0xff51, 0xff52, 0xff53, 0xff54,
+           0xff55, 0xff56, 0xff57, 0xff63, 0xff61, 0xff67, 0xff30, 0xff31, 0xff34, 0xff13,
+           0xff14, 0x100, 0x161, 0x1001e9e, static_cast<int>(0xffffffc4), -2}) {
+    capture_step(key, true, grey(0));
+  }
+  // And every other code outside 0x01..0x67: negative ones, the rest of the bytes, X's keysyms
+  // (to 0xffff), Unicode keysyms (0x01000000 on) and the vendor keys (0x1008ff00 on).
+  const auto sweep = [](long long from, long long to) {
+    for (long long key = from; key <= to; ++key) {
+      if (key < 0x01 || key > 0x67) capture_step(static_cast<int>(key), true, grey(0));
+    }
+  };
+  sweep(-0x10000, 0x20000);
+  sweep(0x01000000, 0x0101ffff);
+  sweep(0x1008ff00, 0x1008ffff);
   fflush(stdout);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_FALSE(fs::exists("thermal_image"));
@@ -139,6 +188,154 @@ TEST_F(Capture, ASampleRootThatCannotBeMadeIsReported) {
   create_sample_root();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "handglow: cannot create ./thermal_image: Not a directory\n");
+}
+
+// Anything in the sample directory that is not a sample: temporary files left behind.
+std::vector<std::string> strays(const fs::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tmp-") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
+
+bool is_whole_sample(const fs::path& path) {
+  const cv::Mat sample = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
+  return !sample.empty() && sample.size() == cv::Size(40, 40) && sample.type() == CV_8UC1;
+}
+
+TEST_F(Capture, ReplacesLinksAndFifosAsEntriesAndKeepsWhatItCannotReplace) {
+  fs::create_directories("thermal_image/a/0.jpg/inside");  // a directory in 0.jpg's place
+  std::ofstream("outside.txt") << "not a sample";
+  fs::create_symlink("../../outside.txt", "thermal_image/a/1000.jpg");
+  ASSERT_EQ(mkfifo("thermal_image/a/999.jpg", 0666), 0);  // opened, it would block the loop
+  ::testing::internal::CaptureStderr();
+  const std::string out = capture('a', grey(0));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "handglow: cannot write ./thermal_image/a/0.jpg: Is a directory\n");
+  // Only 0.jpg failed, after the completion line: the summary says the capture is incomplete.
+  EXPECT_EQ(out,
+            "\n  write to path = [./thermal_image/a]  \n\n write image ok!!\n"
+            "\n write image failed: 1 of 1001 samples not written to [./thermal_image/a]; the "
+            "capture is incomplete despite \"write image ok!!\"\n");
+  EXPECT_EQ(text_of("outside.txt"), "not a sample");
+  for (const char* name : {"1000.jpg", "999.jpg"}) {
+    const fs::path path = fs::path("thermal_image/a") / name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << name;
+    EXPECT_TRUE(is_whole_sample(path)) << name;
+  }
+  EXPECT_TRUE(fs::is_directory("thermal_image/a/0.jpg/inside"));
+  EXPECT_EQ(strays("thermal_image/a"), std::vector<std::string>{});
+}
+
+TEST_F(Capture, ReadOnlySamplesSurviveACaptureByAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "switching to another user needs root";
+  // An earlier capture, made read-only; the directory itself stays writable for everyone.
+  capture('b', grey(255));
+  for (const auto& entry : fs::directory_iterator("thermal_image/b")) {
+    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read |
+                                      fs::perms::others_read);
+  }
+  fs::permissions("thermal_image/b", fs::perms::all);
+  fs::permissions(".", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const uintmax_t before = fs::file_size("thermal_image/b/500.jpg");
+
+  const int status = in_child([] {
+    const gid_t nobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(98);
+    capture_step('b', true, grey(0));
+    for (int pass = 2; pass <= 1001; ++pass) capture_step(kNoKey, true, grey(0));
+  });
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(text_of("out"),
+            "\n  write to path = [./thermal_image/b]  \n"
+            "\n write image failed: 1001 of 1001 samples not written to [./thermal_image/b]\n");
+  EXPECT_EQ(text_of("err"), "handglow: cannot write ./thermal_image/b/1000.jpg: Permission denied\n");
+  for (int n = 0; n <= 1000; ++n) {
+    const std::string path = "thermal_image/b/" + std::to_string(n) + ".jpg";
+    ASSERT_TRUE(is_whole_sample(path)) << path;
+    ASSERT_GT(cv::mean(cv::imread(path, cv::IMREAD_UNCHANGED))[0], 250) << path;
+  }
+  EXPECT_EQ(fs::file_size("thermal_image/b/500.jpg"), before);
+  EXPECT_EQ(strays("thermal_image/b"), std::vector<std::string>{});
+}
+
+TEST_F(Capture, ASignalDuringACaptureLeavesOnlyWholeSamples) {
+  // Captures run back to back, as fast as the disk allows, until SIGTERM comes at a random
+  // moment: whatever it interrupts, each name holds a whole picture or nothing.
+  create_sample_root();
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (!freopen("/dev/null", "w", stdout)) _exit(99);
+      for (int pass = 0;; ++pass) {
+        capture_step(pass % 1001 == 0 ? 'f' : kNoKey, true, grey(pass % 2 ? 0 : 255));
+        if (pass == 3) close(ready[1]);  // the signal handling is in place
+      }
+    }
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 0);
+    close(ready[0]);
+    usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    for (const auto& entry : fs::directory_iterator("thermal_image/f")) {
+      ASSERT_TRUE(is_whole_sample(entry.path())) << "round " << round << ": " << entry.path();
+    }
+  }
+}
+
+TEST_F(Capture, LeftoversOfAKilledCaptureAreRemovedAtTheNextStart) {
+  fs::create_directories("thermal_image/c");
+  for (const char* name : {".1000.jpg.tmp-Ab3xYz", ".7.jpg.tmp-000000"}) std::ofstream(fs::path("thermal_image/c") / name) << "partial";
+  // Not names the capture gives its temporary files: they stay.
+  for (const char* name : {".notes", ".7.jpg.tmp-short", "7.jpg.tmp-abcdef", ".x.jpg.tmp-abcdef"}) {
+    std::ofstream(fs::path("thermal_image/c") / name) << "the user's";
+  }
+  capture('c', grey(0));
+  EXPECT_FALSE(fs::exists("thermal_image/c/.1000.jpg.tmp-Ab3xYz"));
+  EXPECT_FALSE(fs::exists("thermal_image/c/.7.jpg.tmp-000000"));
+  for (const char* name : {".notes", ".7.jpg.tmp-short", "7.jpg.tmp-abcdef", ".x.jpg.tmp-abcdef"}) {
+    EXPECT_TRUE(fs::exists(fs::path("thermal_image/c") / name)) << name;
+  }
+}
+
+TEST_F(Capture, CountsTheSamplesTakenWhileTheSensorWasAway) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  for (int pass = 1; pass <= 1001; ++pass) {
+    const bool read = !(pass <= 37 || pass == 500 || pass == 1001);
+    capture_step(pass == 1 ? 'd' : kNoKey, read, grey(0));
+  }
+  fflush(stdout);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\n  write to path = [./thermal_image/d]  \n\n write image ok!!\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "handglow: 39 of 1001 samples in ./thermal_image/d repeat the last frame read before "
+            "the sensor stopped answering\n");
+  EXPECT_TRUE(is_whole_sample("thermal_image/d/0.jpg"));
+  // A capture with every read good says nothing of it.
+  ::testing::internal::CaptureStderr();
+  capture('d', grey(0));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(Capture, APictureThatCannotBeEncodedIsReportedAsSuch) {
+  ::testing::internal::CaptureStderr();
+  const std::string out = capture('e', cv::Mat());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "handglow: cannot write ./thermal_image/e/1000.jpg: the silhouette could not be "
+            "encoded as a JPEG picture\n");
+  EXPECT_NE(out.find("write image failed: 1001 of 1001"), std::string::npos) << out;
+  EXPECT_TRUE(fs::is_empty("thermal_image/e"));
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// Writing a sample file so that a reader only ever sees a whole old file or a whole new one.
+#pragma once
+
+#include <cstddef>
+
+// Temporary files are named ".<name>.tmp-XXXXXX" beside the file they become, so that a user
+// can tell them from samples; this is the part after the name.
+inline constexpr const char kTemporaryTag[] = ".tmp-";
+
+// Writes size bytes to a new temporary file in the directory dir and renames it to name there.
+// The rename replaces the entry of that name itself (a file, a symlink, a FIFO) without opening
+// it; a regular file that this process may not write is kept, as opening it would keep it. A
+// failure at any step leaves that entry as it was and removes the temporary file.
+// False, with errno set, when a step fails. dir and name together must fit in 200 bytes.
+bool replace_file(const char* dir, const char* name, const void* bytes, size_t size);
+
+// Removes temporary files that a process ended by a signal it cannot catch (SIGKILL, a power
+// cut) left in dir; the samples themselves are never touched.
+void remove_leftover_temporaries(const char* dir);
