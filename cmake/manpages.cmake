@@ -1,7 +1,7 @@
 # Manual pages, installed gzipped under share/man/man1. A tool's page is made by help2man from
 # its own --help, so that the two never disagree; in a cross build the tool runs under the
-# emulator. handglow's page is written by hand (man/handglow.1): its command line is fixed and
-# has no --help.
+# emulator. handglow's page is written by hand (man/handglow.1.in): its command line is fixed
+# and has no --help.
 find_program(HELP2MAN help2man REQUIRED)
 find_program(GZIP gzip REQUIRED)
 set(manpage_dir "${PROJECT_BINARY_DIR}/man")
@@ -15,9 +15,10 @@ endfunction()
 
 function(handglow_written_manpage page component)
   set(gz "${manpage_dir}/${page}.1.gz")
+  configure_file("${PROJECT_SOURCE_DIR}/man/${page}.1.in" "${manpage_dir}/${page}.1" @ONLY)
   add_custom_command(OUTPUT "${gz}"
-    COMMAND ${GZIP} -9n -c "${PROJECT_SOURCE_DIR}/man/${page}.1" > "${gz}"
-    DEPENDS "${PROJECT_SOURCE_DIR}/man/${page}.1" VERBATIM)
+    COMMAND ${GZIP} -9n -c "${manpage_dir}/${page}.1" > "${gz}"
+    DEPENDS "${manpage_dir}/${page}.1" VERBATIM)
   add_custom_target(manpage-${page} DEPENDS "${gz}")
   add_dependencies(manpages manpage-${page})
   handglow_install_manpage(${page} ${component})
