@@ -27,13 +27,16 @@ if(HANDGLOW_TRAINER)
   handglow_help2man_page(handglow-train train "train the gesture model of handglow")
 endif()
 
-# The version of the packages is the top entry of debian/changelog, which must be the project's.
+# The packages' version is the top entry of debian/changelog: the project's version and a
+# packaging revision.
 file(STRINGS debian/changelog changelog_top LIMIT_COUNT 1)
-if(NOT changelog_top MATCHES "^handglow \\(${PROJECT_VERSION}\\) ")
+string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
+if(NOT changelog_top MATCHES "^handglow \\(${version_pattern}-([0-9]+)\\) ")
   message(FATAL_ERROR "debian/changelog starts with \"${changelog_top}\", not version "
-                      "${PROJECT_VERSION} of the project: add an entry for it")
+                      "${PROJECT_VERSION}-REVISION of the project: add an entry for it")
 endif()
-set(changelog_gz "${PROJECT_BINARY_DIR}/debian/changelog.gz")
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_1})
+set(changelog_gz "${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz")
 add_custom_command(OUTPUT "${changelog_gz}"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/debian"
   COMMAND ${GZIP} -9n -c "${PROJECT_SOURCE_DIR}/debian/changelog" > "${changelog_gz}"
@@ -86,6 +89,9 @@ a constant temperature, frame files or a simulated moving hand; faults of
 the bus and the sensor can be injected.")
 set(CPACK_DEBIAN_SIM_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libglib2.0-0t64, libumockdev0, umockdev")
 set(CPACK_DEBIAN_SIM_PACKAGE_SUGGESTS "handglow, xvfb, xdotool")
+# Until 0.1.0-1 one package, handglow, held every program: the split takes their files over.
+set(CPACK_DEBIAN_SIM_PACKAGE_BREAKS "handglow (<< 0.1.0-1)")
+set(CPACK_DEBIAN_SIM_PACKAGE_REPLACES "handglow (<< 0.1.0-1)")
 
 set(CPACK_COMPONENT_TRAIN_DESCRIPTION "trainer of handglow's gesture model
 handglow-train trains the gesture model of handglow with libtorch on the
@@ -94,4 +100,6 @@ Lite model with its training curves.")
 set(CPACK_DEBIAN_TRAIN_PACKAGE_DEPENDS
     "libc6, libstdc++6, libgcc-s1, libopencv-core410, libopencv-imgproc410, libopencv-imgcodecs410, libtensorflow-lite2.14.1, libtorch2.14")
 set(CPACK_DEBIAN_TRAIN_PACKAGE_SUGGESTS "handglow")
+set(CPACK_DEBIAN_TRAIN_PACKAGE_BREAKS "handglow (<< 0.1.0-1)")
+set(CPACK_DEBIAN_TRAIN_PACKAGE_REPLACES "handglow (<< 0.1.0-1)")
 include(CPack)
