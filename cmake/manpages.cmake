@@ -1,7 +1,7 @@
 # Manual pages, installed gzipped under share/man/man1. A tool's page is made by help2man from
-# its own --help, so that the two never disagree; in a cross build the tool runs under the
-# emulator. handglow's page is written by hand (man/handglow.1.in): its command line is fixed
-# and has no --help.
+# its own --help, so that the two never disagree, and from man/TOOL.h2m (examples, see also);
+# in a cross build the tool runs under the emulator. handglow's page is written by hand
+# (man/handglow.1.in): its command line is fixed and has no --help.
 find_program(HELP2MAN help2man REQUIRED)
 find_program(GZIP gzip REQUIRED)
 set(manpage_dir "${PROJECT_BINARY_DIR}/man")
@@ -36,9 +36,9 @@ function(handglow_help2man_page target component summary)
                      WORLD_READ WORLD_EXECUTE)
   add_custom_command(OUTPUT "${page}.gz"
     COMMAND ${HELP2MAN} --no-info --version-string=${PROJECT_VERSION} --name=${summary}
-            --include=${PROJECT_SOURCE_DIR}/man/see-also.h2m --output=${page} ${runner}
+            --include=${PROJECT_SOURCE_DIR}/man/${target}.h2m --output=${page} ${runner}
     COMMAND ${GZIP} -9nf "${page}"
-    DEPENDS ${target} "${runner}" "${PROJECT_SOURCE_DIR}/man/see-also.h2m" VERBATIM)
+    DEPENDS ${target} "${runner}" "${PROJECT_SOURCE_DIR}/man/${target}.h2m" VERBATIM)
   add_custom_target(manpage-${target} DEPENDS "${page}.gz")
   add_dependencies(manpages manpage-${target})
   handglow_install_manpage(${target} ${component})
