@@ -88,7 +88,9 @@ that the program runs unmodified on any Linux machine. The frames come from
 a constant temperature, frame files or a simulated moving hand; faults of
 the bus and the sensor can be injected.")
 set(CPACK_DEBIAN_SIM_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libglib2.0-0t64, libumockdev0, umockdev")
-set(CPACK_DEBIAN_SIM_PACKAGE_SUGGESTS "handglow, xvfb, xdotool")
+# --keys types with xdotool and --xvfb starts Xvfb: wanted by most uses, not by a plain run.
+set(CPACK_DEBIAN_SIM_PACKAGE_RECOMMENDS "xvfb, xdotool")
+set(CPACK_DEBIAN_SIM_PACKAGE_SUGGESTS "handglow")
 # Until 0.1.0-1 one package, handglow, held every program: the split takes their files over.
 set(CPACK_DEBIAN_SIM_PACKAGE_BREAKS "handglow (<< 0.1.0-1)")
 set(CPACK_DEBIAN_SIM_PACKAGE_REPLACES "handglow (<< 0.1.0-1)")
