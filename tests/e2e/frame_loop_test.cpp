@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "live.h"
+#include "silhouette.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ cv::Mat with_class_text(const cv::Mat& silhouette) {
   cv::Mat frame(40, 40, CV_8UC3, cv::Scalar(255, 255, 255)), grey;
   cv::putText(frame, "-1", cv::Point(20, 20), cv::FONT_HERSHEY_COMPLEX, 1.0,
               cv::Scalar(255, 0, 0, 0), 2, cv::LINE_8, false);
-  cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
-  cv::threshold(grey, grey, 140, 255, cv::THRESH_BINARY);
+  make_silhouette(frame, grey);
   return cv::min(silhouette, grey);
 }
 
