@@ -14,7 +14,7 @@ constexpr double kLowest = kLowestQuarters / 4.0;
 constexpr double kHighest = kHighestQuarters / 4.0;
 
 [[noreturn]] void fail(const std::string& name, int line, const std::string& why) {
-  throw FrameFileError(name + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why);
+  throw FrameFileError(name, line, why);
 }
 
 std::string_view trim(std::string_view text) {

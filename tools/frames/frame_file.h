@@ -20,10 +20,19 @@ struct FrameLine {
   RawFrame quarters;
 };
 
-// "PATH:LINE: WHY", or "PATH: WHY" about the file as a whole.
+// "PATH:LINE: WHY", or "PATH: WHY" about the file as a whole (line 0).
 class FrameFileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  FrameFileError(const std::string& path, int line, const std::string& why)
+      : std::runtime_error(path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why),
+        line_(line),
+        why_(why) {}
+  int line() const { return line_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  int line_;
+  std::string why_;
 };
 
 // Reads every frame of a file, or throws FrameFileError naming the first line it cannot use:

@@ -6,6 +6,7 @@
 
 #include "confusion.h"
 #include "decision.h"
+#include "recording_root.h"
 #include "sample_root.h"
 #include "tflite_scorer.h"
 
@@ -14,10 +15,11 @@ namespace {
 const char* const kProgram = "handglow-eval";
 
 const char* const kUsage =
-    "usage: handglow-eval MODEL.tflite SAMPLE_ROOT\n"
+    "usage: handglow-eval MODEL.tflite SAMPLE_ROOT [--window=L,H]\n"
     "Scores every sample of SAMPLE_ROOT (directories 0 to 5 of 40x40 one-channel images) with\n"
     "the model, as handglow does: an answer is correct when its best class is the right one\n"
-    "with a score of 0.9 or more.\n";
+    "with a score of 0.9 or more. Frame files in SAMPLE_ROOT are rendered over handglow's\n"
+    "window L,H.\n";
 
 void print_per_class(const ConfusionMatrix& confusion) {
   std::cout << "class  samples  correct  accuracy\n";
@@ -33,6 +35,15 @@ void print_per_class(const ConfusionMatrix& confusion) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[3]).starts_with("--window=")) {
+    const auto window = parse_window(argv[3] + 9);
+    if (!window) {
+      std::cerr << kProgram << ": --window: not L,H (two different whole degrees): '" << argv[3] + 9 << "'\n";
+      return 2;
+    }
+    set_recording_window(window);
+    --argc;
+  }
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::cout << kUsage;
     return 0;
