@@ -107,7 +107,15 @@ TEST(RecordingRoot, SkipsAFileItCannotUseNamingTheLine) {
   EXPECT_EQ(root.skipped_files[0].path, dir.file("1/c-cut"));
   EXPECT_EQ(root.skipped_files[0].reason, "line 4: a frame holds 64 temperatures, this one 3");
   EXPECT_EQ(root.skipped_files[1].reason, "holds no frame");
+  // Without a window, text that is no recording is skipped as before: a note in a capture.
   set_recording_window(std::nullopt);
+  ScratchDir captures;
+  write_blob_root(captures.path(), 3, 6, 5);
+  write_file(captures.file("0/notes.txt"), "left hand, 18 degrees\n");
+  const SampleRoot images = read_sample_root(captures.path());
+  EXPECT_EQ(images.samples.size(), 18u);
+  ASSERT_EQ(images.skipped_files.size(), 1u);
+  EXPECT_EQ(images.skipped_files[0].reason, "line 1: a frame holds 64 temperatures, this one 2");
 }
 
 TEST(RecordingRoot, TrainsAndEvaluatesWithTheWindow) {

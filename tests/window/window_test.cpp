@@ -127,3 +127,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(Window, LiveReadsTheSensorLikeARecording) {
+  ScratchDir dir;
+  const std::vector<SimulatedFrame> scene = simulate({"live", 18, 28, 1.3, 1.6}, 31, 9);
+  std::string all, after_start;
+  for (size_t k = 0; k < scene.size(); ++k) {
+    all += format_frame(scene[k].quarters) + "\n";
+    if (k > 0) after_start += format_frame(scene[k].quarters) + "\n";
+  }
+  write_file(dir.file("scene"), all);
+  write_file(dir.file("read"), after_start);  // what 3 s of reads get after start-up's
+  const Finished live = run_command({HANDGLOW_SIM_BIN, "--sequence=" + dir.file("scene"), "--",
+                                     HANDGLOW_WINDOW_BIN, "--live", "3"});
+  ASSERT_EQ(live.status, 0) << live.err;
+  EXPECT_EQ(live.out, run_command({HANDGLOW_WINDOW_BIN, dir.file("read")}).out);
+  EXPECT_EQ(live.err, kGoodStart + "handglow-window: 30 frames read\n");  // messages apart
+}
+
+}  // namespace

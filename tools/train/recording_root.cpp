@@ -11,11 +11,6 @@ void set_recording_window(std::optional<TemperatureWindow> window) { recording_w
 bool is_recording(const std::filesystem::path& file) { return is_frame_file(file.string()); }
 
 void read_recording(const std::filesystem::path& file, int label, SampleRoot& root, int* written) {
-  if (!recording_window) {
-    throw SampleRootError(file.string() +
-                          " holds raw frames: give the temperature window to render them "
-                          "over with --window=L,H");
-  }
   std::vector<FrameLine> frames;
   try {
     frames = read_frame_file(file.string());
@@ -23,6 +18,12 @@ void read_recording(const std::filesystem::path& file, int label, SampleRoot& ro
     root.skipped_files.push_back(
         {file.string(), (e.line() > 0 ? "line " + std::to_string(e.line()) + ": " : "") + e.why()});
     return;
+  }
+  // Text that is no recording (a note left in a capture) needs no window to be skipped.
+  if (!recording_window) {
+    throw SampleRootError(file.string() +
+                          " holds raw frames: give the temperature window to render them "
+                          "over with --window=L,H");
   }
   for (const FrameLine& frame : frames) {
     Sample sample{file.string() + ":" + std::to_string(frame.line), label,

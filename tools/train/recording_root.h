@@ -18,5 +18,5 @@ bool is_recording(const std::filesystem::path& file);
 // Adds every frame of a frame file to root as a sample of label, numbered on from *written
 // (the frames' order within the class directory). A file that cannot be used is listed in
 // root.skipped_files with its line, and none of its frames is added. Throws SampleRootError
-// when no window was set.
+// for a usable one when no window was set.
 void read_recording(const std::filesystem::path& file, int label, SampleRoot& root, int* written);
