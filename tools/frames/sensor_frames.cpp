@@ -6,18 +6,12 @@
 
 namespace {
 
-constexpr long kPeriodNs = 100'000'000;  // 10 frames a second, as start-up sets the sensor
+constexpr long long kPeriodNs = 100'000'000;  // 10 frames a second, as start-up sets the sensor
 
-void add_ns(timespec& t, long ns) {
-  t.tv_nsec += ns;
-  while (t.tv_nsec >= 1'000'000'000) {
-    t.tv_nsec -= 1'000'000'000;
-    ++t.tv_sec;
-  }
-}
-
-bool before(const timespec& a, const timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+long long monotonic_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
 }  // namespace
@@ -31,22 +25,17 @@ bool read_sensor_frame(RawFrame& quarters) {
   return true;
 }
 
-SensorPace::SensorPace() {
-  clock_gettime(CLOCK_MONOTONIC, &next_);
-  add_ns(next_, kPeriodNs / 2);
-}
+SensorPace::SensorPace() : start_ns_(monotonic_ns()) {}
 
 bool SensorPace::wait(const volatile sig_atomic_t* stop) {
+  // The period after the one the last read ended in (the first: period 0), at its middle.
+  const long period = periods_ == 0 ? 0 : static_cast<long>((monotonic_ns() - start_ns_) / kPeriodNs) + 1;
+  const long long wake_ns = start_ns_ + period * kPeriodNs + kPeriodNs / 2;
+  const timespec wake{static_cast<time_t>(wake_ns / 1'000'000'000), static_cast<long>(wake_ns % 1'000'000'000)};
   while (!*stop) {
-    const int error = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next_, nullptr);
+    const int error = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
     if (error == EINTR) continue;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    // The next wake-up lies ahead of now: late ones are skipped, never made up.
-    do {
-      add_ns(next_, kPeriodNs);
-      ++periods_;
-    } while (!before(now, next_));
+    periods_ = period + 1;
     return !*stop;
   }
   return false;

@@ -15,17 +15,19 @@ int start_sensor();
 // Reads one frame; false on a failed transfer, after the program's message.
 bool read_sensor_frame(RawFrame& quarters);
 
-// Wakes once a sensor period, half a period after the sensor's frames turn over, so that each
-// read gets a frame of its own: a wake-up that comes too late skips a frame rather than read
-// one twice.
+// Wakes once a sensor period, half a period after the sensor's frames turn over (counted from
+// the start-up read), so that each read gets a frame of its own: the next wake-up is in the
+// period after the one in which the last read ended, so a read that came late skips a frame
+// rather than read one twice.
 class SensorPace {
  public:
   SensorPace();  // the first wake-up half a period from now
   // Sleeps until the next wake-up; false, at once, when *stop is set (by a signal handler).
   bool wait(const volatile sig_atomic_t* stop);
-  long periods_passed() const { return periods_; }  // wake-ups so far, skipped ones counted
+  // The periods since the start up to and with the last wake-up's, skipped ones counted.
+  long periods_passed() const { return periods_; }
 
  private:
-  timespec next_{};
+  long long start_ns_ = 0;
   long periods_ = 0;
 };

@@ -86,12 +86,13 @@ int main(int argc, char** argv) {
   }
   unstarted_output = output.get();
   std::atexit(remove_unstarted_output);
-  if (start_sensor() != 0) {
+  const int started = start_sensor();
+  unstarted_output = nullptr;  // from here main's own return ends the output
+  if (started != 0) {
     fflush(stdout);
     output->abandon();
     return kSensorFailed;
   }
-  unstarted_output = nullptr;
   const bool live = isatty(STDERR_FILENO);
   long frames = 0, failed = 0;
   try {
