@@ -1,5 +1,6 @@
 // handglow-eval MODEL.tflite SAMPLE_ROOT: how well a model recognises a sample root, judged as
 // the program judges a frame.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -35,14 +36,17 @@ void print_per_class(const ConfusionMatrix& confusion) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[3]).starts_with("--window=")) {
-    const auto window = parse_window(argv[3] + 9);
+  for (int i = 1; i < argc; ++i) {  // --window=L,H anywhere; the rest stays in its order
+    if (!std::string(argv[i]).starts_with("--window=")) continue;
+    const auto window = parse_window(argv[i] + 9);
     if (!window) {
-      std::cerr << kProgram << ": --window: not L,H (two different whole degrees): '" << argv[3] + 9 << "'\n";
+      std::cerr << kProgram << ": --window: not L,H (two different whole degrees): '" << argv[i] + 9 << "'\n";
       return 2;
     }
     set_recording_window(window);
+    std::copy(argv + i + 1, argv + argc, argv + i);
     --argc;
+    --i;
   }
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::cout << kUsage;
