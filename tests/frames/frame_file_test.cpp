@@ -43,6 +43,7 @@ TEST(FrameFile, AcceptsWhatOtherToolsWriteWhenItIsUnambiguous) {
       {frame_text("+22.5", 64, ",\t") + ",\n", 90}, // a sign, tabs, a trailing comma
       {frame_text("22.5", 64, "  ") + "  # blank-separated\n", 90},
       {"  " + frame_text("-0.1") + "\n", 0},
+      {"\xEF\xBB\xBF" + frame_text("22") + "\n", 88},  // a byte-order mark
       {frame_text("511.75") + "\n", kHighestQuarters},
       {frame_text("-512.0") + "\n", kLowestQuarters},
   };

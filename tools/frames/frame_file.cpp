@@ -70,6 +70,7 @@ int quarters_of(std::string_view field, const std::string& name, int line) {
 }  // namespace
 
 std::vector<FrameLine> parse_frame_text(std::string_view text, const std::string& name) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 mark, as editors write
   std::vector<FrameLine> frames;
   int number = 0;
   for (size_t start = 0; start < text.size();) {

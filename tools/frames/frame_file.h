@@ -40,7 +40,8 @@ class FrameFileError : public std::runtime_error {
 // register cannot hold (below -512 or above 511.75), a last line cut short (no newline and
 // fewer than 64 values), a file without frames. Values between the 0.25 steps are rounded to
 // the nearest; blanks around the values, CRLF line ends and blank-separated values (when a
-// line has no comma) are accepted, and '#' starts a comment anywhere on a line.
+// line has no comma) and a UTF-8 byte-order mark are accepted, and '#' starts a comment
+// anywhere on a line.
 std::vector<FrameLine> read_frame_file(const std::string& path);
 // The same for text already read; name stands for the file in messages.
 std::vector<FrameLine> parse_frame_text(std::string_view text, const std::string& name);
