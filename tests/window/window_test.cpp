@@ -148,3 +148,32 @@ TEST(Window, LiveReadsTheSensorLikeARecording) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Window, SeparatesTheSimulatorsOwnHandFromItsRoom) {
+  ScratchDir dir;
+  write_file(dir.file("poses"), "centre 12 0\nright 12 0\nnone 12 0\n");
+  const Finished recorded = run_command({HANDGLOW_SIM_BIN, "--hands=" + dir.file("poses"), "--seed=5",
+                                         "--", HANDGLOW_RECORD_BIN, "--frames=35", dir.file("rec")});
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  const Finished chosen = run_command({HANDGLOW_WINDOW_BIN, dir.file("rec")});
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  std::string last = chosen.out.substr(chosen.out.rfind('\n', chosen.out.size() - 2) + 1);
+  last.pop_back();
+  const auto window = parse_window(last.replace(last.find(' '), 1, ","));
+  ASSERT_TRUE(window) << chosen.out;
+  // Recorded frame k is the script's frame k + 1: a hand in 0 to 22, none in 23 to 34.
+  const auto frames = read_frame_file(dir.file("rec"));
+  ASSERT_EQ(frames.size(), 35u);
+  for (size_t k = 0; k < frames.size(); ++k) {
+    const int black = 1600 - cv::countNonZero(silhouette_of_frame(frames[k].quarters, *window));
+    if (k < 23) {
+      EXPECT_GE(black, 4 * 25) << "frame " << k << ": the hand is not there, " << chosen.out;
+    } else {
+      EXPECT_EQ(black, 0) << "frame " << k << ": the empty room is not white, " << chosen.out;
+    }
+  }
+}
+
+}  // namespace
