@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frame_file.h"
-#include "process.h"
+#include "recording.h"
 
 namespace {
 
@@ -31,16 +31,6 @@ std::string numbered_frames(int count) {
   return text;
 }
 
-Finished record(const std::vector<std::string>& sim_options,
-                const std::vector<std::string>& record_args) {
-  std::vector<std::string> line{HANDGLOW_SIM_BIN};
-  line.insert(line.end(), sim_options.begin(), sim_options.end());
-  line.push_back("--");
-  line.push_back(HANDGLOW_RECORD_BIN);
-  line.insert(line.end(), record_args.begin(), record_args.end());
-  return run_command(line);
-}
-
 std::vector<int> first_pixels(const std::string& path) {
   std::vector<int> pixels;
   for (const FrameLine& frame : read_frame_file(path)) pixels.push_back(frame.quarters[0]);
@@ -52,7 +42,7 @@ TEST(Record, WritesEachFrameOnceWithItsHeader) {
   write_file(dir.file("scene"), numbered_frames(40));
   // Per read, every read gets the next frame: the recording is the scene from frame 1 on
   // (start-up read frame 0), each frame exactly as the scene holds it.
-  const Finished run = record({"--sequence=" + dir.file("scene")}, {"--frames=12", dir.file("rec")});
+  const Finished run = record_under_sim({"--sequence=" + dir.file("scene")}, {"--frames=12", dir.file("rec")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kGoodStart);
   EXPECT_EQ(run.err, "handglow-record: 12 frames written to " + dir.file("rec") + "\n");
@@ -67,7 +57,7 @@ TEST(Record, WritesEachFrameOnceWithItsHeader) {
 
   // At the sensor's own pace each frame comes once: never the same one twice, and no more
   // frames than 1.5 seconds hold (a busy machine may make it skip one, never repeat one).
-  const Finished wall = record({"--sequence=" + dir.file("scene"), "--pace=wall"},
+  const Finished wall = record_under_sim({"--sequence=" + dir.file("scene"), "--pace=wall"},
                                {"--seconds=1.5", dir.file("wall")});
   ASSERT_EQ(wall.status, 0) << wall.err;
   const auto pixels = first_pixels(dir.file("wall"));
@@ -76,7 +66,7 @@ TEST(Record, WritesEachFrameOnceWithItsHeader) {
   for (size_t k = 1; k < pixels.size(); ++k) EXPECT_GT(pixels[k], pixels[k - 1]) << k;
 
   // To standard output, with the program's messages on standard error.
-  const Finished piped = record({"--sequence=" + dir.file("scene"), "--fail-read=3-3"},
+  const Finished piped = record_under_sim({"--sequence=" + dir.file("scene"), "--fail-read=3-3"},
                                 {"--frames=2", "-"});
   ASSERT_EQ(piped.status, 0) << piped.err;
   const auto out = parse_frame_text(piped.out, "stdout");
@@ -140,7 +130,7 @@ TEST(Record, RefusesAnOutputItCannotWriteBeforeTouchingTheSensor) {
   };
   for (const auto& c : cases) {
     const std::string log = dir.file("bus.log");
-    const Finished run = record({"--bus-log=" + log}, {"--frames=3", c.output});
+    const Finished run = record_under_sim({"--bus-log=" + log}, {"--frames=3", c.output});
     EXPECT_EQ(run.status, 1) << c.output;
     EXPECT_EQ(run.err, "handglow-record: " + c.message + "\n");
     if (c.output != "/dev/full") {
@@ -149,15 +139,15 @@ TEST(Record, RefusesAnOutputItCannotWriteBeforeTouchingTheSensor) {
   }
   // A file of an earlier recording stays as it was when the sensor does not start.
   write_file(dir.file("earlier"), "# kept\n");
-  const Finished refused = record({"--refuse-address"}, {dir.file("earlier")});
+  const Finished refused = record_under_sim({"--refuse-address"}, {dir.file("earlier")});
   EXPECT_EQ(refused.status, 255);
   EXPECT_EQ(refused.out, " agm8833 init\n open /dev/i2c-0 success !\nfail to set i2c device slave address!\n");
   EXPECT_EQ(read_file(dir.file("earlier")), "# kept\n");
   // A file it made for a recording that never started goes again.
-  EXPECT_EQ(record({"--refuse-address"}, {dir.file("new")}).status, 255);
+  EXPECT_EQ(record_under_sim({"--refuse-address"}, {dir.file("new")}).status, 255);
   EXPECT_FALSE(std::filesystem::exists(dir.file("new")));
 
-  const Finished usage = record({}, {"--frames=0", "x"});
+  const Finished usage = record_under_sim({}, {"--frames=0", "x"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_EQ(usage.err, "handglow-record: --frames: \"0\" is not a count of one or more\nsee handglow-record --help\n");
 }

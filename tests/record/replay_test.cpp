@@ -12,6 +12,7 @@
 
 #include "frame_render.h"
 #include "live.h"
+#include "recording.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ using namespace std::chrono_literals;
 TEST(Replay, CapturesWhatTheToolsRender) {
   ScratchDir dir;
   write_file(dir.file("poses"), "centre 8 0\nleft 8 2\nraised 8 2\n");
-  const Finished recorded = run_command({HANDGLOW_SIM_BIN, "--hands=" + dir.file("poses"), "--seed=4",
-                                         "--", HANDGLOW_RECORD_BIN, "--frames=28", dir.file("rec")});
+  const Finished recorded =
+      record_under_sim({"--hands=" + dir.file("poses"), "--seed=4"}, {"--frames=28", dir.file("rec")});
   ASSERT_EQ(recorded.status, 0) << recorded.err;
   const auto frames = read_frame_file(dir.file("rec"));
   ASSERT_EQ(frames.size(), 28u);

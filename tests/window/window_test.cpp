@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frame_render.h"
-#include "process.h"
+#include "recording.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ TEST_P(WindowChoice, SilhouetteCoversTheHandAndNotTheRoom) {
   std::string text;
   for (const SimulatedFrame& frame : scene) text += format_frame(frame.quarters) + "\n";
   write_file(dir.file("scene"), text);
-  const Finished recorded = run_command({HANDGLOW_SIM_BIN, "--sequence=" + dir.file("scene"), "--",
-                                         HANDGLOW_RECORD_BIN, "--frames=30", dir.file("rec")});
+  const Finished recorded =
+      record_under_sim({"--sequence=" + dir.file("scene")}, {"--frames=30", dir.file("rec")});
   ASSERT_EQ(recorded.status, 0) << recorded.err;
 
   const Finished chosen = run_command({HANDGLOW_WINDOW_BIN, dir.file("rec")});
@@ -87,7 +87,7 @@ TEST_P(WindowChoice, SilhouetteCoversTheHandAndNotTheRoom) {
   for (std::string line; std::getline(lines, line);) all.push_back(line);
   ASSERT_EQ(all.size(), 3u) << chosen.out;
   EXPECT_TRUE(all[0].starts_with("room ")) << all[0];
-  const auto window = parse_window(all[2].replace(all[2].find(' '), 1, ","));
+  const auto window = last_line_window(chosen.out);
   ASSERT_TRUE(window) << chosen.out;
   EXPECT_LT(window->low, window->high);
 
@@ -154,14 +154,12 @@ namespace {
 TEST(Window, SeparatesTheSimulatorsOwnHandFromItsRoom) {
   ScratchDir dir;
   write_file(dir.file("poses"), "centre 12 0\nright 12 0\nnone 12 0\n");
-  const Finished recorded = run_command({HANDGLOW_SIM_BIN, "--hands=" + dir.file("poses"), "--seed=5",
-                                         "--", HANDGLOW_RECORD_BIN, "--frames=35", dir.file("rec")});
+  const Finished recorded =
+      record_under_sim({"--hands=" + dir.file("poses"), "--seed=5"}, {"--frames=35", dir.file("rec")});
   ASSERT_EQ(recorded.status, 0) << recorded.err;
   const Finished chosen = run_command({HANDGLOW_WINDOW_BIN, dir.file("rec")});
   ASSERT_EQ(chosen.status, 0) << chosen.err;
-  std::string last = chosen.out.substr(chosen.out.rfind('\n', chosen.out.size() - 2) + 1);
-  last.pop_back();
-  const auto window = parse_window(last.replace(last.find(' '), 1, ","));
+  const auto window = last_line_window(chosen.out);
   ASSERT_TRUE(window) << chosen.out;
   // Recorded frame k is the script's frame k + 1: a hand in 0 to 22, none in 23 to 34.
   const auto frames = read_frame_file(dir.file("rec"));
