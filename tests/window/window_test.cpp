@@ -175,3 +175,33 @@ TEST(Window, SeparatesTheSimulatorsOwnHandFromItsRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Window, RefusesWhatItCannotRead) {
+  ScratchDir dir;
+  write_file(dir.file("good"), format_frame(simulate({"good", 18, 28, 1.3, 1.6}, 1, 3)[0].quarters) + "\n");
+  write_file(dir.file("cut"), "# a recording cut short\n20,20,20");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{dir.file("good"), dir.file("cut")}, 1,
+       "handglow-window: " + dir.file("cut") + ":2: the last line is cut short: 3 of 64 temperatures and no newline\n"},
+      {{dir.file("missing")}, 1, "handglow-window: " + dir.file("missing") + ": cannot be read: No such file or directory\n"},
+      {{}, 2, "handglow-window: no FILE given\nsee handglow-window --help\n"},
+      {{"--live", "0.1"}, 2, "handglow-window: --live: \"0.1\" is not a time of 0.5 to 3600 seconds\nsee handglow-window --help\n"},
+      {{"--live=2", dir.file("good")}, 2, "handglow-window: give FILE... or --live, not both\nsee handglow-window --help\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> line{HANDGLOW_WINDOW_BIN};
+    line.insert(line.end(), c.args.begin(), c.args.end());
+    const Finished run = run_command(line);
+    EXPECT_EQ(run.status, c.status) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
