@@ -26,6 +26,14 @@ TEST(Replay, CapturesWhatTheToolsRender) {
   ASSERT_EQ(recorded.status, 0) << recorded.err;
   const auto frames = read_frame_file(dir.file("rec"));
   ASSERT_EQ(frames.size(), 28u);
+  // Played back, the recording serves exactly the words the simulated hand served: recorded
+  // again, it comes back from its second frame on (start-up read the first).
+  const Finished again = record_under_sim({"--sequence=" + dir.file("rec")}, {"--frames=27", dir.file("again")});
+  ASSERT_EQ(again.status, 0) << again.err;
+  const auto replayed = read_frame_file(dir.file("again"));
+  ASSERT_EQ(replayed.size(), 27u);
+  for (size_t k = 0; k < replayed.size(); ++k) EXPECT_EQ(replayed[k].quarters, frames[k + 1].quarters) << k;
+
   const TemperatureWindow window{18, 26};
   std::vector<cv::Mat> expected;
   for (const FrameLine& frame : frames) expected.push_back(silhouette_of_frame(frame.quarters, window));
