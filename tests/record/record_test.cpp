@@ -116,6 +116,28 @@ TEST(Record, EndsBySignalWithWholeLines) {
   }
 }
 
+TEST(Record, KeepsWholeFramesWhenTheDiskFillsUp) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("small"));
+  // A tmpfs of two pages in a mount namespace of its own; the recording is copied out of it
+  // before the namespace ends.
+  const std::string script =
+      "mount -t tmpfs -o size=8k tmpfs \"$1\" || exit 99; shift; \"$@\"; status=$?; "
+      "cp \"" + dir.file("small/rec") + "\" \"" + dir.file("rec") + "\"; exit $status";
+  const Finished run = run_command({"unshare", "--mount", "--propagation", "private", "sh", "-c", script,
+                                    "sh", dir.file("small"), HANDGLOW_SIM_BIN, "--temperature=-12.25", "--",
+                                    HANDGLOW_RECORD_BIN, dir.file("small/rec")});
+  ASSERT_EQ(run.status, 1) << run.err;
+  const std::string text = read_file(dir.file("rec"));
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  const auto frames = read_frame_file(dir.file("rec"));
+  EXPECT_GE(frames.size(), 10u);
+  EXPECT_EQ(run.err, "handglow-record: cannot write " + dir.file("small/rec") +
+                         ": No space left on device (" + std::to_string(frames.size()) + " frames written)\n");
+}
+
 TEST(Record, RefusesAnOutputItCannotWriteBeforeTouchingTheSensor) {
   ScratchDir dir;
   write_file(dir.file("file"), "");
