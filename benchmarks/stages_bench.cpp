@@ -9,6 +9,7 @@
 #include "gesture.h"
 #include "panel.h"
 #include "sensor.h"
+#include "silhouette.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ void BM_Silhouette(benchmark::State& state) {
   cv::Mat silhouette(40, 40, CV_8UC3);
   for (auto _ : state) {
     const cv::Mat frame(40, 40, CV_8UC3, bgr_data, 120);
-    cv::cvtColor(frame, silhouette, cv::COLOR_BGR2GRAY);
-    cv::threshold(silhouette, silhouette, 140.0, 255.0, cv::THRESH_BINARY);
+    make_silhouette(frame, silhouette);
     benchmark::DoNotOptimize(silhouette.data);
   }
 }
@@ -62,8 +62,7 @@ void BM_HandleData(benchmark::State& state) {
   sensor_frame(bytes);
   render_frame(bytes);
   cv::Mat silhouette;
-  cv::cvtColor(cv::Mat(40, 40, CV_8UC3, bgr_data, 120), silhouette, cv::COLOR_BGR2GRAY);
-  cv::threshold(silhouette, silhouette, 140.0, 255.0, cv::THRESH_BINARY);
+  make_silhouette(cv::Mat(40, 40, CV_8UC3, bgr_data, 120), silhouette);
   for (auto _ : state) benchmark::DoNotOptimize(handle_data(silhouette));
 }
 BENCHMARK(BM_HandleData);

@@ -1,6 +1,7 @@
 # Installing handglow and packaging it for Debian (cpack -G DEB, one package a component), for
 # amd64 or, in the cross build, armhf:
-#   handglow        what a board needs: the program, handglow-eval, the bundled model
+#   handglow        what a board needs: the program, handglow-eval, handglow-record,
+#                   handglow-window, the bundled model
 #   handglow-sim    the emulated board (umockdev)
 #   handglow-train  the trainer (libtorch), where it is built
 # The dependencies are named by hand: dpkg-shlibdeps cannot read the armhf sysroot, which is
@@ -10,11 +11,13 @@ include(GNUInstallDirs)
 include(manpages)
 
 set(components board sim)
-install(TARGETS handglow handglow-eval RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT board)
+install(TARGETS handglow handglow-eval handglow-record handglow-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT board)
 install(FILES models/hand.tflite DESTINATION ${CMAKE_INSTALL_DATADIR}/handglow COMPONENT board)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/handglow COMPONENT board)
 handglow_written_manpage(handglow board)
 handglow_help2man_page(handglow-eval board "score a gesture model on a sample root")
+handglow_help2man_page(handglow-record board "record the AMG8833's raw frames into a frame file")
+handglow_help2man_page(handglow-window board "choose handglow's temperature window from recorded frames")
 
 install(TARGETS handglow-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT sim)
 install(FILES scenes/demo.hands scenes/hand-centre.grid

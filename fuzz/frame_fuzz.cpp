@@ -3,9 +3,9 @@
 // into a silhouette as the frame loop does.
 #include <cstdint>
 #include <cstring>
-#include <opencv2/imgproc.hpp>
 
 #include "sensor.h"
+#include "silhouette.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8 + 128) return 0;
@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tem_h = window[1];
   render_frame(data + 8);
   static cv::Mat silhouette;
-  cv::cvtColor(cv::Mat(40, 40, CV_8UC3, bgr_data, 120), silhouette, cv::COLOR_BGR2GRAY);
-  cv::threshold(silhouette, silhouette, 140.0, 255.0, cv::THRESH_BINARY);
+  make_silhouette(cv::Mat(40, 40, CV_8UC3, bgr_data, 120), silhouette);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "amg8833.h"
+#include "frame_file.h"
 #include "hands.h"
 #include "probe_models.h"
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path dir = argv[1];
-  for (const char* target : {"model", "frame", "command_line"}) {
+  for (const char* target : {"model", "frame", "frame_file", "command_line"}) {
     std::filesystem::create_directories(dir / target);
   }
 
@@ -62,6 +63,17 @@ int main(int argc, char** argv) {
     }
     write(dir / "frame" / ("hand-" + std::to_string(n++)), bytes);
   }
+  // A recording of the same frames, and the same in other tools' ways of writing it.
+  std::string recording = "# handglow-record\n", loose;
+  for (const Frame& frame : scene.frames) {
+    RawFrame quarters;
+    for (int p = 0; p < 64; ++p) quarters[p] = pixel_quarters(Amg8833::pixel_word(frame[p]));
+    recording += format_frame(quarters) + "\n";
+    for (int p = 0; p < 64; ++p) loose += std::to_string(frame[p]) + (p < 63 ? " , " : "\r\n");
+  }
+  write(dir / "frame_file" / "recording", recording);
+  write(dir / "frame_file" / "loose", loose);
+  write(dir / "frame_file" / "cut", recording.substr(0, recording.size() / 2));
 
   const std::string lines[] = {std::string("19\0" "32", 5), std::string("19\0" "32\0" "hand.tflite", 17),
                                std::string("1", 1), std::string("  -5\0" "+12abc", 10),

@@ -12,10 +12,10 @@
 #include "command_line.h"
 #include "gesture.h"
 #include "sensor.h"
+#include "silhouette.h"
 
 namespace {
 
-constexpr double kSilhouetteThreshold = 140.0;
 constexpr int kWindowSize = 300;
 
 // Shows an image in a window of the loop's size at its place, on every pass, so that a window
@@ -39,8 +39,7 @@ void frame_loop(int mode) {
     // After a failed read the previous frame is shown again.
     const bool frame_read = Agm8833_Get_ImageData() == 0;
     frame = cv::Mat(kFrameWidth, kFrameWidth, CV_8UC3, bgr_data, kFrameWidth * 3);
-    cv::cvtColor(frame, silhouette, cv::COLOR_BGR2GRAY);
-    cv::threshold(silhouette, silhouette, kSilhouetteThreshold, 255.0, cv::THRESH_BINARY);
+    make_silhouette(frame, silhouette);
     if (mode == kRecognitionMode) {
       handle_data(silhouette);
     }

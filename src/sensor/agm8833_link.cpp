@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "amg8833_registers.h"
 #include "sensor.h"
 
 int fd = -1;
@@ -14,10 +15,11 @@ int fd = -1;
 namespace {
 
 constexpr const char* kDevice = "/dev/i2c-0";
-constexpr unsigned long kSensorAddress = 0x69;
 
-// Register writes of start-up: normal mode, initial reset, frame-rate setting 0.
-constexpr unsigned char kConfiguration[3][2] = {{0x00, 0x00}, {0x01, 0x3F}, {0x02, 0x00}};
+// Register writes of start-up: normal mode, initial reset, 10 frames a second.
+constexpr unsigned char kConfiguration[3][2] = {{kPowerControlRegister, kNormalMode},
+                                                {kResetRegister, kInitialReset},
+                                                {kFrameRateRegister, kTenFramesASecond}};
 
 }  // namespace
 

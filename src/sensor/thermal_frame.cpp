@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "amg8833_registers.h"
 #include "sensor.h"
 
 uint32_t color_arry[kPaletteSize];
@@ -13,10 +14,8 @@ unsigned char bgr_data[kFrameBytes];
 
 namespace {
 
-constexpr unsigned char kFirstPixelRegister = 0x80;
-constexpr int kSensorWidth = 8;
 constexpr int kBlock = kFrameWidth / kSensorWidth;  // each sensor pixel is a 5x5 block
-constexpr int kFrameTransfer = kSensorWidth * kSensorWidth * 2;
+static_assert(kFrameTransfer == kSensorFrameBytes);
 
 // The palette index of a temperature, clamped to the palette.
 int palette_index(int celsius, int low, int high) {
@@ -45,24 +44,27 @@ int map_data(int value, int in_lo, int in_hi, int out_lo, int out_hi) {
 }
 
 int pixel_celsius(uint16_t word) {
-  // 12-bit two's complement in steps of 0.25 degrees; bits 12 to 15 are unused.
-  int quarters = word & 0x0FFF;
-  if (quarters & 0x0800) quarters -= 0x1000;
-  return static_cast<int>(quarters * 0.25);
+  return static_cast<int>(pixel_quarters(word) * 0.25);
+}
+
+uint16_t frame_word(const unsigned char* received, int n) {
+  return static_cast<uint16_t>(received[2 * n] | received[2 * n + 1] << 8);
 }
 
 void render_frame(const unsigned char* received) {
-  const int low = tem_l;
-  const int high = tem_h;
+  render_frame_into(received, tem_l, tem_h, bgr_data);
+}
+
+void render_frame_into(const unsigned char* received, int low, int high, unsigned char* bgr) {
   // Every 5x5 block shares one colour: look each sensor pixel up once, lay out the first row
   // of each row of blocks, and copy it to the four rows below.
   for (int row = 0; row < kSensorWidth; ++row) {
-    unsigned char* line = bgr_data + row * kBlock * kFrameWidth * 3;
+    unsigned char* line = bgr + row * kBlock * kFrameWidth * 3;
     unsigned char* out = line;
     for (int column = 0; column < kSensorWidth; ++column) {
       const int n = row * kSensorWidth + column;
-      const uint16_t word = static_cast<uint16_t>(received[2 * n] | received[2 * n + 1] << 8);
-      const uint32_t colour = color_arry[palette_index(pixel_celsius(word), low, high)];
+      const uint32_t colour =
+          color_arry[palette_index(pixel_celsius(frame_word(received, n)), low, high)];
       for (int x = 0; x < kBlock; ++x) {
         *out++ = colour & 0xFF;
         *out++ = (colour >> 8) & 0xFF;
@@ -73,13 +75,18 @@ void render_frame(const unsigned char* received) {
   }
 }
 
-int Agm8833_Get_ImageData() {
-  unsigned char received[kFrameTransfer];
+int Agm8833_Read_Frame(unsigned char* received) {
   if (write(fd, &kFirstPixelRegister, 1) != 1 ||
-      read(fd, received, sizeof received) != static_cast<ssize_t>(sizeof received)) {
+      read(fd, received, kFrameTransfer) != static_cast<ssize_t>(kFrameTransfer)) {
     printf("i2c_read error ret=%d ", 255);
     return -1;
   }
+  return 0;
+}
+
+int Agm8833_Get_ImageData() {
+  unsigned char received[kFrameTransfer];
+  if (Agm8833_Read_Frame(received) != 0) return -1;
   render_frame(received);
   return 0;
 }

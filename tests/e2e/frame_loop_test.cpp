@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "live.h"
+#include "silhouette.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ cv::Mat with_class_text(const cv::Mat& silhouette) {
   cv::Mat frame(40, 40, CV_8UC3, cv::Scalar(255, 255, 255)), grey;
   cv::putText(frame, "-1", cv::Point(20, 20), cv::FONT_HERSHEY_COMPLEX, 1.0,
               cv::Scalar(255, 0, 0, 0), 2, cv::LINE_8, false);
-  cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
-  cv::threshold(grey, grey, 140, 255, cv::THRESH_BINARY);
+  make_silhouette(frame, grey);
   return cv::min(silhouette, grey);
 }
 

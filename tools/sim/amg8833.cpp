@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr uint8_t kFrameRateRegister = 0x02;
-constexpr uint8_t kFirstPixelRegister = 0x80;
 constexpr unsigned long kHighestAddress = 0x7F;
 
 }  // namespace
@@ -22,8 +20,7 @@ Amg8833::Amg8833(Scene scene, Pace pace, SensorFaults faults, Clock clock)
 }
 
 uint16_t Amg8833::pixel_word(double celsius) {
-  const long quarters = std::clamp(std::lround(celsius * 4), -2048L, 2047L);
-  return static_cast<uint16_t>(quarters & 0x0FFF);
+  return pixel_word_of_quarters(std::lround(std::clamp(celsius, -1e6, 1e6) * 4));
 }
 
 uint64_t Amg8833::frame_reads() {

@@ -11,10 +11,9 @@
 #include <random>
 #include <span>
 
+#include "amg8833_registers.h"
 #include "scene.h"
 #include "span.h"
-
-constexpr unsigned long kSensorAddress = 0x69;
 
 struct SensorFaults {
   bool refuse_address = false;    // the I2C_SLAVE request fails with EBUSY

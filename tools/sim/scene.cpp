@@ -1,5 +1,7 @@
 #include "scene.h"
 
+#include "frame_file.h"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -85,15 +87,10 @@ Scene read_grid_file(const std::string& path) {
 
 Scene read_sequence_file(const std::string& path) {
   Scene scene;
-  for (const auto& line : read_numbers(path)) {
-    if (line.values.size() != 64) {
-      scene_file_error(path, line.number, "a frame holds 64 temperatures, this one " +
-                                  std::to_string(line.values.size()));
-    }
+  for (const FrameLine& line : read_frame_file(path)) {
     Frame frame;
-    std::copy(line.values.begin(), line.values.end(), frame.begin());
+    for (size_t n = 0; n < frame.size(); ++n) frame[n] = celsius_of(line.quarters[n]);
     scene.frames.push_back(frame);
   }
-  if (scene.frames.empty()) scene_file_error(path, 0, "holds no frame");
   return scene;
 }

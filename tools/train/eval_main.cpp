@@ -1,11 +1,13 @@
 // handglow-eval MODEL.tflite SAMPLE_ROOT: how well a model recognises a sample root, judged as
 // the program judges a frame.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "confusion.h"
 #include "decision.h"
+#include "recording_root.h"
 #include "sample_root.h"
 #include "tflite_scorer.h"
 
@@ -14,10 +16,11 @@ namespace {
 const char* const kProgram = "handglow-eval";
 
 const char* const kUsage =
-    "usage: handglow-eval MODEL.tflite SAMPLE_ROOT\n"
+    "usage: handglow-eval MODEL.tflite SAMPLE_ROOT [--window=L,H]\n"
     "Scores every sample of SAMPLE_ROOT (directories 0 to 5 of 40x40 one-channel images) with\n"
     "the model, as handglow does: an answer is correct when its best class is the right one\n"
-    "with a score of 0.9 or more.\n";
+    "with a score of 0.9 or more. Frame files in SAMPLE_ROOT are rendered over handglow's\n"
+    "window L,H.\n";
 
 void print_per_class(const ConfusionMatrix& confusion) {
   std::cout << "class  samples  correct  accuracy\n";
@@ -33,6 +36,18 @@ void print_per_class(const ConfusionMatrix& confusion) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {  // --window=L,H anywhere; the rest stays in its order
+    if (!std::string(argv[i]).starts_with("--window=")) continue;
+    const auto window = parse_window(argv[i] + 9);
+    if (!window) {
+      std::cerr << kProgram << ": --window: not L,H (two different whole degrees): '" << argv[i] + 9 << "'\n";
+      return 2;
+    }
+    set_recording_window(window);
+    std::copy(argv + i + 1, argv + argc, argv + i);
+    --argc;
+    --i;
+  }
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::cout << kUsage;
     return 0;

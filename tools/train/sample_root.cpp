@@ -1,5 +1,7 @@
 #include "sample_root.h"
 
+#include "recording_root.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -79,6 +81,7 @@ cv::Mat read_picture(const fs::path& path, std::string& reason) {
 }
 
 void read_class(const fs::path& dir, int label, SampleRoot& root) {
+  int recorded = 0;  // frames of the directory's frame files so far
   for (const fs::path& entry : sorted_entries(dir)) {
     std::error_code error;
     if (fs::is_directory(entry, error)) {
@@ -86,6 +89,10 @@ void read_class(const fs::path& dir, int label, SampleRoot& root) {
       continue;
     }
     if (!fs::is_regular_file(entry, error)) continue;
+    if (is_recording(entry)) {
+      read_recording(entry, label, root, &recorded);
+      continue;
+    }
     std::string reason;
     const cv::Mat picture = read_picture(entry, reason);
     if (!reason.empty()) {

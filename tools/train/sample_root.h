@@ -16,6 +16,7 @@ struct Sample {
   std::string path;
   int label;
   cv::Mat silhouette;  // 40x40, one 8-bit channel, every value 0 or 255
+  int written = 0;     // position in the order written within its session, 0 first
 };
 
 struct SkippedFile {

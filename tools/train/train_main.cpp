@@ -15,6 +15,7 @@
 #include "confusion.h"
 #include "decision.h"
 #include "network.h"
+#include "recording_root.h"
 #include "report_image.h"
 #include "sample_root.h"
 #include "split.h"
@@ -158,6 +159,7 @@ void print_check(const Check& check, const char* checked_name) {
 int run(const TrainOptions& options) {
   check_writable(options.output);
   check_writable(options.png);
+  set_recording_window(options.window);
   const SampleRoot root = read_root(options.root);
   const Split split = split_root(root, options);
 

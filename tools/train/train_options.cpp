@@ -20,6 +20,7 @@ const char* const kTrainUsage =
     "  --threads=N          threads of the training (default: the cores, at most 4)\n"
     "  --png=PATH           the training curves and confusion matrix as a PNG picture\n"
     "                       (default: OUTPUT.png, next to the model)\n"
+    "  --window=L,H         render the frame files of SAMPLE_ROOT over handglow's window L,H\n"
     "  --help               this text\n";
 
 namespace {
@@ -68,6 +69,9 @@ void apply(TrainOptions& options, const std::string& name, const std::string& va
     if (!(options.validation >= 0 && options.validation < 1)) {
       throw UsageError("--validation: must be at least 0 and below 1, not " + value);
     }
+  } else if (name == "window") {
+    options.window = parse_window(value);
+    if (!options.window) throw UsageError("--window: not L,H (two different whole degrees): '" + value + "'");
   } else if (name == "png") {
     if (value.empty()) throw UsageError("--png: needs a path");
     options.png = value;
@@ -82,7 +86,7 @@ std::string default_png(const std::string& output) {
 
 bool takes_value(const std::string& name) {
   static const char* const names[] = {"epochs", "batch",      "learning-rate", "validation",
-                                      "seed",   "threads",    "png"};
+                                      "seed",   "threads",    "png",          "window"};
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 

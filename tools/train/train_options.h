@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "frame_render.h"
 
 struct TrainOptions {
   std::string root;
@@ -16,6 +19,7 @@ struct TrainOptions {
   double validation = 0.2;  // the share of each class held out
   uint64_t seed = 1;
   int threads = 0;  // the machine's cores, at most 4, unless given
+  std::optional<TemperatureWindow> window;  // what recordings are rendered over
   bool help = false;
 };
 

@@ -1,0 +1,98 @@
+// Frame files: what the reader accepts from the recorder and from other tools, and what it
+// refuses, with the file and line named.
+#include "frame_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A line of count copies of value, joined by comma.
+std::string frame_text(const std::string& value, int count = 64, const std::string& comma = ",") {
+  std::string line;
+  for (int n = 0; n < count; ++n) line += (n ? comma : "") + value;
+  return line;
+}
+
+TEST(FrameFile, ReadsWhatTheWriterWrites) {
+  RawFrame frame;
+  for (int n = 0; n < 64; ++n) frame[n] = (n - 32) * 37;  // -1184 .. 1147 quarters, all steps
+  frame[0] = kLowestQuarters;
+  frame[63] = kHighestQuarters;
+  frame[1] = -1;  // -0.25: a minus sign before a whole part of 0
+  const std::string line = format_frame(frame);
+  EXPECT_EQ(line.substr(0, 17), "-512,-0.25,-277.5");
+  const auto frames = parse_frame_text("# a comment\n\n" + line + "\n" + line, "f");
+  ASSERT_EQ(frames.size(), 2u);  // the last line without newline but whole is a frame
+  EXPECT_EQ(frames[0].line, 3);
+  EXPECT_EQ(frames[1].line, 4);
+  EXPECT_EQ(frames[0].quarters, frame);
+  EXPECT_EQ(frames[1].quarters, frame);
+}
+
+TEST(FrameFile, AcceptsWhatOtherToolsWriteWhenItIsUnambiguous) {
+  const struct {
+    std::string text;
+    int quarters;  // of every pixel
+  } cases[] = {
+      {frame_text("22.3") + "\n", 89},              // between steps: to the nearest
+      {frame_text("22.374") + "\n", 89},
+      {frame_text("22.376") + "\n", 90},
+      {frame_text("22", 64, " , ") + "\r\n", 88},   // blanks around commas, CRLF
+      {frame_text("+22.5", 64, ",\t") + ",\n", 90}, // a sign, tabs, a trailing comma
+      {frame_text("22.5", 64, "  ") + "  # blank-separated\n", 90},
+      {"  " + frame_text("-0.1") + "\n", 0},
+      {"\xEF\xBB\xBF" + frame_text("22") + "\n", 88},  // a byte-order mark
+      {frame_text("511.75") + "\n", kHighestQuarters},
+      {frame_text("-512.0") + "\n", kLowestQuarters},
+  };
+  for (const auto& c : cases) {
+    const auto frames = parse_frame_text(c.text, "f");
+    ASSERT_EQ(frames.size(), 1u) << c.text;
+    for (int q : frames[0].quarters) ASSERT_EQ(q, c.quarters) << c.text;
+  }
+}
+
+TEST(FrameFile, RefusesNamingFileAndLine) {
+  const std::string good = frame_text("20") + "\n";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"", "rec: holds no frame"},
+      {"# only a comment\n\n", "rec: holds no frame"},
+      {good + frame_text("20", 63) + "\n", "rec:2: a frame holds 64 temperatures, this one 63"},
+      {good + frame_text("20", 65) + "\n", "rec:2: a frame holds 64 temperatures, this one 65"},
+      {good + frame_text("20", 40), "rec:2: the last line is cut short: 40 of 64 temperatures and no newline"},
+      {good + "20,warm" + frame_text("20", 62).insert(0, ",") + "\n", "rec:2: \"warm\" is not a temperature"},
+      {"20,,20" + frame_text("20", 61).insert(0, ",") + "\n", "rec:1: a value is missing between two commas"},
+      {frame_text("nan") + "\n", "rec:1: \"nan\" is not a temperature"},
+      {frame_text("inf") + "\n", "rec:1: \"inf\" is not a temperature"},
+      {frame_text("0x10") + "\n", "rec:1: \"0x10\" is not a temperature"},
+      {frame_text("20 5") + "\n", "rec:1: \"20 5\" is not a temperature"},
+      {frame_text("511.8") + "\n", "rec:1: 511.8 lies outside the sensor's range of -512 to 511.75 degrees"},
+      {frame_text("-512.01") + "\n", "rec:1: -512.01 lies outside the sensor's range of -512 to 511.75 degrees"},
+      {frame_text("1e999") + "\n", "rec:1: 1e999 lies outside the sensor's range of -512 to 511.75 degrees"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parse_frame_text(c.text, "rec");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const FrameFileError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+  EXPECT_THROW(read_frame_file("/nonexistent/rec"), FrameFileError);
+}
+
+TEST(FrameFile, TellsTextFromImagesByContent) {
+  EXPECT_TRUE(looks_like_text("# handglow-record\n20,20"));
+  EXPECT_TRUE(looks_like_text(""));
+  EXPECT_TRUE(looks_like_text("# 0.25 \xC2\xB0" "C\r\n"));  // UTF-8 in a comment
+  EXPECT_FALSE(looks_like_text("\xFF\xD8\xFF\xE0"));
+  EXPECT_FALSE(looks_like_text("\x89PNG\r\n\x1A\n"));
+  EXPECT_FALSE(looks_like_text(std::string("20,\0", 4)));
+}
+
+}  // namespace

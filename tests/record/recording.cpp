@@ -1,0 +1,21 @@
+#include "recording.h"
+
+Finished record_under_sim(const std::vector<std::string>& sim_options,
+                          const std::vector<std::string>& record_args) {
+  std::vector<std::string> line{HANDGLOW_SIM_BIN};
+  line.insert(line.end(), sim_options.begin(), sim_options.end());
+  line.push_back("--");
+  line.push_back(HANDGLOW_RECORD_BIN);
+  line.insert(line.end(), record_args.begin(), record_args.end());
+  return run_command(line);
+}
+
+std::optional<TemperatureWindow> last_line_window(const std::string& out) {
+  if (out.empty() || out.back() != '\n') return std::nullopt;
+  const size_t start = out.rfind('\n', out.size() - 2);
+  std::string last = out.substr(start == std::string::npos ? 0 : start + 1);
+  last.pop_back();
+  const size_t blank = last.find(' ');
+  if (blank == std::string::npos) return std::nullopt;
+  return parse_window(last.replace(blank, 1, ","));
+}

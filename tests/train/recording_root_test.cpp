@@ -1,0 +1,144 @@
+// Sample roots of recordings: frame files in the class directories, rendered as handglow
+// renders a frame, told from images by content; and handglow-train and handglow-eval on them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+#include <string>
+
+#include "frame_file.h"
+#include "process.h"
+#include "recording_root.h"
+#include "sample_images.h"
+#include "sensor.h"
+#include "silhouette.h"
+
+namespace {
+
+// A room at 19 to 21 degrees with a hand of 3x3 pixels at a place of the class's own, its
+// centre at hand_celsius and its edge pixels half-way; frame k moves the room a little.
+RawFrame hand_frame(int label, int k, double hand_celsius = 28.5) {
+  const int x = 1 + 2 * (label % 3), y = 1 + 3 * (label / 3);
+  RawFrame frame;
+  for (int n = 0; n < 64; ++n) {
+    const int dx = std::abs(n % 8 - (x + 1)), dy = std::abs(n / 8 - (y + 1));
+    const double room = 19 + 0.25 * ((n * 7 + k * 3) % 9);
+    const double c = dx == 0 && dy == 0 ? hand_celsius
+                     : dx <= 1 && dy <= 1 ? (room + hand_celsius) / 2
+                                          : room;
+    frame[n] = static_cast<int>(std::lround(c * 4));
+  }
+  return frame;
+}
+
+std::string frame_lines(int label, int first, int count) {
+  std::string text = "# handglow-record\n";
+  for (int k = first; k < first + count; ++k) text += format_frame(hand_frame(label, k)) + "\n";
+  return text;
+}
+
+// The silhouette of the frame loop: the program's globals, render_frame and make_silhouette.
+cv::Mat program_silhouette(const RawFrame& frame, int low, int high) {
+  color_init();
+  tem_l = low;
+  tem_h = high;
+  unsigned char received[kSensorFrameBytes];
+  for (int n = 0; n < 64; ++n) {
+    const uint16_t word = pixel_word_of_quarters(frame[n]);
+    received[2 * n] = word & 0xFF;
+    received[2 * n + 1] = word >> 8;
+  }
+  render_frame(received);
+  cv::Mat silhouette;
+  make_silhouette(cv::Mat(kFrameWidth, kFrameWidth, CV_8UC3, bgr_data), silhouette);
+  return silhouette;
+}
+
+void make_recording_root(const std::string& root, int per_class) {
+  for (int label = 0; label < 6; ++label) {
+    const std::string dir = root + "/" + std::to_string(label);
+    std::filesystem::create_directories(dir);
+    // Two sessions; their names, not their extensions, put them in order.
+    write_file(dir + "/a-session.jpg", frame_lines(label, 0, per_class / 2));
+    write_file(dir + "/b-session", frame_lines(label, per_class / 2, per_class - per_class / 2));
+  }
+}
+
+TEST(RecordingRoot, RendersEveryFrameAsTheFrameLoopDoes) {
+  ScratchDir dir;
+  make_recording_root(dir.path(), 6);
+  // An image among them, whatever its name says, is read as an image.
+  std::mt19937 rng(1);
+  cv::imwrite(dir.file("0/c.png"), blob_silhouette(0, rng));
+  std::filesystem::rename(dir.file("0/c.png"), dir.file("0/c-frames.txt"));
+
+  for (const TemperatureWindow window : {TemperatureWindow{18, 26}, TemperatureWindow{19, 32},
+                                         TemperatureWindow{30, 15}}) {
+    set_recording_window(window);
+    const SampleRoot root = read_sample_root(dir.path());
+    EXPECT_TRUE(root.skipped_files.empty());
+    ASSERT_EQ(root.samples.size(), 37u);
+    EXPECT_EQ(root.per_class[0], 7);
+    int checked = 0;
+    for (const Sample& sample : root.samples) {
+      if (sample.path.ends_with("c-frames.txt")) continue;  // the image
+      const int k = sample.written;
+      const std::string file = k < 3 ? "/a-session.jpg:" : "/b-session:";
+      EXPECT_EQ(sample.path, dir.file(std::to_string(sample.label)) + file + std::to_string(k % 3 + 2));
+      const cv::Mat expected = program_silhouette(hand_frame(sample.label, k), window.low, window.high);
+      ASSERT_EQ(cv::countNonZero(sample.silhouette != expected), 0) << sample.path;
+      ++checked;
+    }
+    EXPECT_EQ(checked, 36);
+  }
+  set_recording_window(std::nullopt);
+  EXPECT_THROW(read_sample_root(dir.path()), SampleRootError);
+}
+
+TEST(RecordingRoot, SkipsAFileItCannotUseNamingTheLine) {
+  ScratchDir dir;
+  make_recording_root(dir.path(), 4);
+  write_file(dir.file("1/c-cut"), frame_lines(1, 0, 2) + "20,20,20\n" + frame_lines(1, 2, 1));
+  write_file(dir.file("2/d-empty"), "");
+  set_recording_window(TemperatureWindow{18, 26});
+  const SampleRoot root = read_sample_root(dir.path());
+  EXPECT_EQ(root.samples.size(), 24u);  // nothing of the two
+  ASSERT_EQ(root.skipped_files.size(), 2u);
+  EXPECT_EQ(root.skipped_files[0].path, dir.file("1/c-cut"));
+  EXPECT_EQ(root.skipped_files[0].reason, "line 4: a frame holds 64 temperatures, this one 3");
+  EXPECT_EQ(root.skipped_files[1].reason, "holds no frame");
+  // Without a window, text that is no recording is skipped as before: a note in a capture.
+  set_recording_window(std::nullopt);
+  ScratchDir captures;
+  write_blob_root(captures.path(), 3, 6, 5);
+  write_file(captures.file("0/notes.txt"), "left hand, 18 degrees\n");
+  const SampleRoot images = read_sample_root(captures.path());
+  EXPECT_EQ(images.samples.size(), 18u);
+  ASSERT_EQ(images.skipped_files.size(), 1u);
+  EXPECT_EQ(images.skipped_files[0].reason, "line 1: a frame holds 64 temperatures, this one 2");
+}
+
+TEST(RecordingRoot, TrainsAndEvaluatesWithTheWindow) {
+  ScratchDir dir;
+  make_recording_root(dir.file("root"), 40);
+  const std::string model = dir.file("m.tflite");
+  const Finished trained = run_command({HANDGLOW_TRAIN_BIN, dir.file("root"), model, "--window=18,26",
+                                        "--epochs=20", "--threads=2", "--seed=2"});
+  ASSERT_EQ(trained.status, 0) << trained.err;
+  EXPECT_NE(trained.out.find("240 samples (class 0: 40,"), std::string::npos) << trained.out;
+  const Finished scored = run_command({HANDGLOW_EVAL_BIN, model, dir.file("root"), "--window=18,26"});
+  ASSERT_EQ(scored.status, 0) << scored.err;
+  EXPECT_NE(scored.out.find("overall accuracy: 240 of 240"), std::string::npos) << scored.out;
+
+  const Finished no_window = run_command({HANDGLOW_EVAL_BIN, model, dir.file("root")});
+  EXPECT_EQ(no_window.status, 1);
+  EXPECT_EQ(no_window.err, "handglow-eval: " + dir.file("root/0/a-session.jpg") +
+                               " holds raw frames: give the temperature window to render them "
+                               "over with --window=L,H\n");
+  const Finished bad = run_command({HANDGLOW_TRAIN_BIN, dir.file("root"), model, "--window=20,20"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--window: not L,H (two different whole degrees): '20,20'"), std::string::npos)
+      << bad.err;
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// handglow-window on simulated recordings, made by handglow-record under handglow-sim: over
+// rooms of 15 to 30 degrees and hands near, at gesture distance and far, the silhouette with
+// the window it chooses covers the hand and leaves the room.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame_render.h"
+#include "recording.h"
+
+namespace {
+
+struct Condition {
+  const char* name;
+  double room;
+  double hand;         // what a pixel the hand fills reads; NAN for no hand
+  double half_width;   // the hand's ellipse, in sensor pixels: larger when nearer
+  double half_height;
+};
+
+struct SimulatedFrame {
+  RawFrame quarters;
+  std::array<double, 64> covered;  // the hand's share of each pixel
+};
+
+// A hand moving over the sensor (left, centre, right, raised, with a wrist into the bottom
+// edge when near), the room with a gradient of a degree across, pixel offsets and noise.
+std::vector<SimulatedFrame> simulate(const Condition& c, int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::array<double, 64> offset;
+  for (double& o : offset) o = 0.2 * unit(rng);
+  const double places[][2] = {{1.8, 4}, {4, 4}, {6.2, 4}, {4, 2}, {4, 5}};
+  const bool near = c.half_width >= 2;  // the wrist then comes in from the bottom edge
+  std::vector<SimulatedFrame> frames;
+  for (int k = 0; k < count; ++k) {
+    const double cx = places[k % 5][0] + 0.3 * unit(rng), cy = places[k % 5][1] + 0.3 * unit(rng);
+    SimulatedFrame frame{};
+    for (int n = 0; n < 64; ++n) {
+      const int px = n % 8, py = n / 8;
+      int inside = 0;
+      for (int s = 0; s < 64; ++s) {
+        const double dx = (px + (s % 8 + 0.5) / 8 - cx) / c.half_width;
+        const double dy = (py + (s / 8 + 0.5) / 8 - cy) / c.half_height;
+        const bool wrist = near && std::abs(dx * c.half_width) <= 1.1 && dy > 0;
+        if (!std::isnan(c.hand) && (dx * dx + dy * dy <= 1 || wrist)) ++inside;
+      }
+      frame.covered[n] = inside / 64.0;
+      const double room = c.room + (px - 3.5) / 7.0 + 0.3 * unit(rng) + offset[n];
+      const double hand = c.hand + 0.3 * unit(rng);
+      const double t = room + frame.covered[n] * ((std::isnan(c.hand) ? room : hand) - room);
+      frame.quarters[n] = static_cast<int>(std::lround(t * 4));
+    }
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+class WindowChoice : public ::testing::TestWithParam<Condition> {};
+
+TEST_P(WindowChoice, SilhouetteCoversTheHandAndNotTheRoom) {
+  const Condition& c = GetParam();
+  ScratchDir dir;
+  const std::vector<SimulatedFrame> scene = simulate(c, 31, 7);
+  std::string text;
+  for (const SimulatedFrame& frame : scene) text += format_frame(frame.quarters) + "\n";
+  write_file(dir.file("scene"), text);
+  const Finished recorded =
+      record_under_sim({"--sequence=" + dir.file("scene")}, {"--frames=30", dir.file("rec")});
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+
+  const Finished chosen = run_command({HANDGLOW_WINDOW_BIN, dir.file("rec")});
+  if (std::isnan(c.hand)) {
+    EXPECT_EQ(chosen.status, 1);
+    EXPECT_EQ(chosen.out, "");
+    EXPECT_TRUE(chosen.err.starts_with("handglow-window: " + dir.file("rec") + ": no warm object"))
+        << chosen.err;
+    return;
+  }
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  std::istringstream lines(chosen.out);
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) all.push_back(line);
+  ASSERT_EQ(all.size(), 3u) << chosen.out;
+  EXPECT_TRUE(all[0].starts_with("room ")) << all[0];
+  const auto window = last_line_window(chosen.out);
+  ASSERT_TRUE(window) << chosen.out;
+  EXPECT_LT(window->low, window->high);
+
+  // Recorded frame k is the scene's frame k + 1: the start-up read took frame 0.
+  for (size_t k = 1; k < scene.size(); ++k) {
+    const cv::Mat silhouette = silhouette_of_frame(scene[k].quarters, *window);
+    int hand_pixels = 0;
+    for (int n = 0; n < 64; ++n) {
+      const bool black = silhouette.at<unsigned char>(5 * (n / 8), 5 * (n % 8)) == 0;
+      if (scene[k].covered[n] >= 0.9) {
+        EXPECT_TRUE(black) << c.name << " frame " << k << " pixel " << n << ": hand left white, " << chosen.out;
+      }
+      if (scene[k].covered[n] == 0) {
+        EXPECT_FALSE(black) << c.name << " frame " << k << " pixel " << n << ": room made black, " << chosen.out;
+      }
+      hand_pixels += black;
+    }
+    EXPECT_GT(hand_pixels, 0) << c.name << " frame " << k;
+  }
+}
+
+// A real hand reads 24.5 to 29 degrees at gesture distance in a room of 15 to 18; in a warm
+// room it reads a few degrees above it.
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, WindowChoice,
+    ::testing::Values(Condition{"cold_room_near", 15, 28, 2.4, 3.2},
+                      Condition{"cold_room", 15, 28, 1.3, 1.6},
+                      Condition{"cold_room_far", 15, 27, 0.9, 1.1},
+                      Condition{"cool_room_cool_hand", 17, 24.5, 1.3, 1.6},
+                      Condition{"room_20_near", 20, 29, 2.4, 3.2},
+                      Condition{"room_20_far", 20, 29, 0.9, 1.1},
+                      Condition{"room_25", 25, 31, 1.3, 1.6},
+                      Condition{"room_25_far", 25, 31, 0.9, 1.1},
+                      Condition{"room_30_near", 30, 34, 2.4, 3.2},
+                      Condition{"room_30", 30, 34, 1.3, 1.6},
+                      Condition{"no_hand", 20, NAN, 1.3, 1.6}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(Window, LiveReadsTheSensorLikeARecording) {
+  ScratchDir dir;
+  const std::vector<SimulatedFrame> scene = simulate({"live", 18, 28, 1.3, 1.6}, 31, 9);
+  std::string all, after_start;
+  for (size_t k = 0; k < scene.size(); ++k) {
+    all += format_frame(scene[k].quarters) + "\n";
+    if (k > 0) after_start += format_frame(scene[k].quarters) + "\n";
+  }
+  write_file(dir.file("scene"), all);
+  write_file(dir.file("read"), after_start);  // what 3 s of reads get after start-up's
+  const Finished live = run_command({HANDGLOW_SIM_BIN, "--sequence=" + dir.file("scene"), "--",
+                                     HANDGLOW_WINDOW_BIN, "--live", "3"});
+  ASSERT_EQ(live.status, 0) << live.err;
+  EXPECT_EQ(live.out, run_command({HANDGLOW_WINDOW_BIN, dir.file("read")}).out);
+  EXPECT_EQ(live.err, kGoodStart + "handglow-window: 30 frames read\n");  // messages apart
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Window, SeparatesTheSimulatorsOwnHandFromItsRoom) {
+  ScratchDir dir;
+  write_file(dir.file("poses"), "centre 12 0\nright 12 0\nnone 12 0\n");
+  const Finished recorded =
+      record_under_sim({"--hands=" + dir.file("poses"), "--seed=5"}, {"--frames=35", dir.file("rec")});
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  const Finished chosen = run_command({HANDGLOW_WINDOW_BIN, dir.file("rec")});
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  const auto window = last_line_window(chosen.out);
+  ASSERT_TRUE(window) << chosen.out;
+  // Recorded frame k is the script's frame k + 1: a hand in 0 to 22, none in 23 to 34.
+  const auto frames = read_frame_file(dir.file("rec"));
+  ASSERT_EQ(frames.size(), 35u);
+  for (size_t k = 0; k < frames.size(); ++k) {
+    const int black = 1600 - cv::countNonZero(silhouette_of_frame(frames[k].quarters, *window));
+    if (k < 23) {
+      EXPECT_GE(black, 4 * 25) << "frame " << k << ": the hand is not there, " << chosen.out;
+    } else {
+      EXPECT_EQ(black, 0) << "frame " << k << ": the empty room is not white, " << chosen.out;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Window, RefusesWhatItCannotRead) {
+  ScratchDir dir;
+  write_file(dir.file("good"), format_frame(simulate({"good", 18, 28, 1.3, 1.6}, 1, 3)[0].quarters) + "\n");
+  write_file(dir.file("cut"), "# a recording cut short\n20,20,20");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{dir.file("good"), dir.file("cut")}, 1,
+       "handglow-window: " + dir.file("cut") + ":2: the last line is cut short: 3 of 64 temperatures and no newline\n"},
+      {{dir.file("missing")}, 1, "handglow-window: " + dir.file("missing") + ": cannot be read: No such file or directory\n"},
+      {{}, 2, "handglow-window: no FILE given\nsee handglow-window --help\n"},
+      {{"--live", "0.1"}, 2, "handglow-window: --live: \"0.1\" is not a time of 0.5 to 3600 seconds\nsee handglow-window --help\n"},
+      {{"--live=2", dir.file("good")}, 2, "handglow-window: give FILE... or --live, not both\nsee handglow-window --help\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> line{HANDGLOW_WINDOW_BIN};
+    line.insert(line.end(), c.args.begin(), c.args.end());
+    const Finished run = run_command(line);
+    EXPECT_EQ(run.status, c.status) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "frame_file.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr double kLowest = kLowestQuarters / 4.0;
+constexpr double kHighest = kHighestQuarters / 4.0;
+
+[[noreturn]] void fail(const std::string& name, int line, const std::string& why) {
+  throw FrameFileError(name, line, why);
+}
+
+std::string_view trim(std::string_view text) {
+  const char* blanks = " \t\r\f\v";
+  const size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The fields of a line: comma-separated, or blank-separated when there is no comma. A single
+// comma at the end (as some spreadsheets write) ends the line without a field after it.
+std::vector<std::string_view> fields_of(std::string_view text) {
+  std::vector<std::string_view> fields;
+  if (text.find(',') != std::string_view::npos) {
+    if (text.back() == ',') text.remove_suffix(1);
+    for (size_t start = 0;;) {
+      const size_t comma = text.find(',', start);
+      fields.push_back(trim(text.substr(start, comma - start)));
+      if (comma == std::string_view::npos) break;
+      start = comma + 1;
+    }
+    return fields;
+  }
+  for (size_t start = 0; start < text.size();) {
+    start = text.find_first_not_of(" \t\f\v", start);
+    if (start == std::string_view::npos) break;
+    size_t end = text.find_first_of(" \t\f\v", start);
+    if (end == std::string_view::npos) end = text.size();
+    fields.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return fields;
+}
+
+int quarters_of(std::string_view field, const std::string& name, int line) {
+  if (field.empty()) fail(name, line, "a value is missing between two commas");
+  std::string_view digits = field;
+  if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-') digits.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
+    if (error == std::errc::result_out_of_range) {
+      fail(name, line, std::string(field) + " lies outside the sensor's range of -512 to 511.75 degrees");
+    }
+    fail(name, line, "\"" + std::string(field) + "\" is not a temperature");
+  }
+  if (value < kLowest || value > kHighest) {
+    fail(name, line, std::string(field) + " lies outside the sensor's range of -512 to 511.75 degrees");
+  }
+  return static_cast<int>(std::lround(value * 4));
+}
+
+}  // namespace
+
+std::vector<FrameLine> parse_frame_text(std::string_view text, const std::string& name) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 mark, as editors write
+  std::vector<FrameLine> frames;
+  int number = 0;
+  for (size_t start = 0; start < text.size();) {
+    ++number;
+    const size_t newline = text.find('\n', start);
+    const bool whole = newline != std::string_view::npos;
+    std::string_view line = text.substr(start, whole ? newline - start : text.size() - start);
+    start = whole ? newline + 1 : text.size();
+    line = trim(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
+    const auto fields = fields_of(line);
+    if (!whole && fields.size() < kSensorPixels) {
+      fail(name, number, "the last line is cut short: " + std::to_string(fields.size()) +
+                             " of 64 temperatures and no newline");
+    }
+    if (fields.size() != kSensorPixels) {
+      fail(name, number, "a frame holds 64 temperatures, this one " + std::to_string(fields.size()));
+    }
+    FrameLine frame{number, {}};
+    for (int n = 0; n < kSensorPixels; ++n) frame.quarters[n] = quarters_of(fields[n], name, number);
+    frames.push_back(frame);
+  }
+  if (frames.empty()) fail(name, 0, "holds no frame");
+  return frames;
+}
+
+std::vector<FrameLine> read_frame_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail(path, 0, std::string("cannot be read: ") + std::strerror(errno));
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) fail(path, 0, "cannot be read");
+  return parse_frame_text(text, path);
+}
+
+bool looks_like_text(std::string_view head) {
+  if (head.starts_with("\xFF\xD8\xFF") || head.starts_with("\x89PNG")) return false;
+  for (const char c : head) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != '\v') return false;
+    if (byte == 0x7F) return false;
+  }
+  return true;
+}
+
+bool is_frame_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[512];
+  in.read(head, sizeof head);
+  return in.gcount() >= 0 && looks_like_text(std::string_view(head, static_cast<size_t>(in.gcount())));
+}
+
+std::string format_frame(const RawFrame& quarters) {
+  std::string line;
+  char value[16];
+  for (int n = 0; n < kSensorPixels; ++n) {
+    const int q = quarters[n];
+    const int whole = q / 4;
+    const int part = std::abs(q % 4) * 25;  // hundredths
+    const char* sign = q < 0 && whole == 0 ? "-" : "";
+    if (part == 0) {
+      snprintf(value, sizeof value, "%s%d", sign, whole);
+    } else {
+      snprintf(value, sizeof value, "%s%d.%s", sign, whole, part == 50 ? "5" : part == 25 ? "25" : "75");
+    }
+    if (n) line += ',';
+    line += value;
+  }
+  return line;
+}

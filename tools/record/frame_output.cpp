@@ -1,0 +1,71 @@
+#include "frame_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+FrameOutput::FrameOutput(const std::string& path) : path_(path) {
+  if (path == "-") {
+    name_ = "standard output";
+    fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd_ < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) fail(errno);
+  } else {
+    name_ = path;
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    created_ = fd_ >= 0;
+    if (fd_ < 0 && errno == EEXIST) fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) fail(errno);
+  }
+  struct stat status{};
+  if (fstat(fd_, &status) != 0) fail(errno);
+  regular_ = S_ISREG(status.st_mode);
+}
+
+FrameOutput::~FrameOutput() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void FrameOutput::fail(int error) const {
+  throw OutputError("cannot write " + name_ + ": " + std::strerror(error));
+}
+
+void FrameOutput::begin(const std::string& header) {
+  if (regular_ && ftruncate(fd_, 0) != 0) fail(errno);
+  begun_ = true;
+  write_line(header);
+}
+
+void FrameOutput::write_line(const std::string& line) {
+  size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = write(fd_, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      // A line cut short by a full disk comes off again: the file ends with a whole frame.
+      if (regular_ && done > 0 && ftruncate(fd_, written_) == 0) lseek(fd_, written_, SEEK_SET);
+      fail(error);
+    }
+    done += static_cast<size_t>(n);
+  }
+  written_ += static_cast<long long>(line.size());
+}
+
+void FrameOutput::finish() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (regular_ && fsync(fd) != 0) {
+    const int error = errno;
+    close(fd);
+    fail(error);
+  }
+  if (close(fd) != 0 && errno != EINTR) fail(errno);
+}
+
+void FrameOutput::abandon() {
+  if (created_ && !begun_) unlink(path_.c_str());
+  created_ = false;
+}
