@@ -83,21 +83,30 @@ long long window_out(TfLitePadding padding, long long side, long long filter, lo
   return side >= effective ? (side - effective + stride) / stride : 0;
 }
 
-// What a window operator needs of its options: a known padding, strides and dilations of at
-// least 1, a filter that fits in its extent; the output's sides are set.
+// The largest stride or dilation taken: far beyond any use, and small enough that
+// TensorFlow Lite's own int arithmetic of sides and paddings cannot overflow.
+constexpr long long kLargestStep = 1 << 16;
+
+// What a window operator needs of its options: a known padding, strides and dilations from 1
+// to kLargestStep, a filter whose dilated extent fits in its input (with SAME, in its input
+// and its padding); the output's sides are set.
 const char* window(TfLitePadding padding, const Shape& input, long long filter_h, long long filter_w,
                    long long stride_h, long long stride_w, long long dilation_h, long long dilation_w,
                    long long& out_h, long long& out_w) {
   if (padding != kTfLitePaddingSame && padding != kTfLitePaddingValid) return "its padding is unknown";
-  if (stride_h < 1 || stride_w < 1 || dilation_h < 1 || dilation_w < 1) {
-    return "its strides and dilations must be at least 1";
+  const auto step = [](long long n) { return n >= 1 && n <= kLargestStep; };
+  if (!step(stride_h) || !step(stride_w) || !step(dilation_h) || !step(dilation_w)) {
+    return "its strides and dilations must be from 1 to 65536";
   }
-  if (filter_h < 1 || filter_w < 1 || filter_h > input[1] || filter_w > input[2]) {
+  const auto fits = [padding](long long filter, long long dilation, long long side) {
+    const long long extent = (filter - 1) * dilation + 1;  // filter and dilation are bounded
+    return filter >= 1 && extent <= (padding == kTfLitePaddingSame ? 2 * side + 1 : side);
+  };
+  if (!fits(filter_h, dilation_h, input[1]) || !fits(filter_w, dilation_w, input[2])) {
     return "its filter does not fit in its input";
   }
   out_h = window_out(padding, input[1], filter_h, stride_h, dilation_h);
   out_w = window_out(padding, input[2], filter_w, stride_w, dilation_w);
-  if (out_h < 1 || out_w < 1) return "its window does not fit in its input";
   return nullptr;
 }
 

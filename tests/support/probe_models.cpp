@@ -334,9 +334,15 @@ std::vector<OperatorCase> operator_cases() {
   add("ConvFilterChannels", op(CONV, with_filter({4, 3, 3, 2}, 4), {1, 40, 40, 4}, conv(1, SAME)),
       conv_op + "its filter's channels are not its input's");
   add("ConvZeroStride", op(CONV, with_filter({4, 3, 3, 3}, 4), {1, 40, 40, 4}, conv(0, SAME)),
-      conv_op + "its strides and dilations must be at least 1");
+      conv_op + "its strides and dilations must be from 1 to 65536");
+  // Steps this large made the library's own arithmetic of the output's sides overflow.
+  add("ConvHugeDilation", op(CONV, with_filter({4, 3, 3, 3}, 4), {1, 40, 40, 4}, conv(1, SAME, 1 << 30)),
+      conv_op + "its strides and dilations must be from 1 to 65536");
+  add("ConvFilterWiderThanSame",
+      op(CONV, with_filter({1, 3, 3, 3}, 1), {1, 40, 40, 1}, conv(1, SAME, 41)),
+      conv_op + "its filter does not fit in its input");
   add("ConvFilterLargerThanInput",
-      op(CONV, with_filter({1, 41, 3, 3}, 1), {1, 40, 40, 1}, conv(1, SAME)),
+      op(CONV, with_filter({1, 41, 3, 3}, 1), {1, 1, 38, 1}, conv(1, VALID)),
       conv_op + "its filter does not fit in its input");
   add("ConvBias", op(CONV, with_filter({4, 3, 3, 3}, 3), {1, 40, 40, 4}, conv(1, SAME)),
       conv_op + "its bias is not one value for each filter");
@@ -350,6 +356,7 @@ std::vector<OperatorCase> operator_cases() {
       dw_op + "its filter is not [1, height, width, channels times the depth multiplier]");
   add("AveragePool", op(AVG, alone(), {1, 8, 8, 3}, pool(5, 5, VALID)), "");
   add("MaxPoolSame", op(MAX, alone(), {1, 20, 20, 3}, pool(3, 2, SAME)), "");
+  add("MaxPoolSameWiderThanInput", op(MAX, alone(), {1, 2, 2, 3}, pool(60, 20, SAME)), "");
   add("MaxPoolZeroFilter", op(MAX, alone(), {1, 40, 40, 3}, pool(0, 1, SAME)),
       pool_op + "its filter does not fit in its input");
   add("MaxPoolOutput", op(MAX, alone(), {1, 40, 40, 3}, pool(2, 2, VALID)), pool_op + wrong_output);
