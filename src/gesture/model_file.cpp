@@ -20,6 +20,8 @@ bool regular_file(const struct stat& status, const char* path) {
 }
 
 bool read_all(int file, off_t size, std::string& bytes) {
+  // On the board a file may be larger than the address space.
+  if (size < 0 || static_cast<unsigned long long>(size) > bytes.max_size()) return false;
   try {
     bytes.resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
