@@ -26,7 +26,10 @@ bool operators_supported(const tflite::FlatBufferModel& model);
 
 // True when every operator's operands have the types, ranks and sides it needs, its options
 // (strides, paddings, axes, filter sizes...) fit them, and its output is declared with the
-// shape its kernel gives it. Asked before allocation, of the declared shapes, and again after.
+// shape its kernel gives it, and when one run takes at most kModelWorkLimit multiply-adds (a
+// valid model can keep the board busy for hours a frame). Asked before allocation, of the
+// declared shapes, and again after.
+constexpr long long kModelWorkLimit = 1000LL * 1000 * 1000;
 bool operands_fit(const tflite::Interpreter& built);
 
 // True when the tensors that are not constants fit in kModelMemoryLimit bytes together, each

@@ -389,16 +389,56 @@ bool operators_supported(const tflite::FlatBufferModel& model) {
   return true;
 }
 
+namespace {
+
+// An operator's multiply-adds (or, for the others, the values it reads and writes) in one run,
+// for operands that passed its check.
+long long work_of(const Operands& op, int code) {
+  const long long out_values = values_of(shape_of(out(op, 0)));
+  switch (code) {
+    case kTfLiteBuiltinConv2d: {
+      const Shape filter = shape_of(in(op, 1));
+      return out_values * filter[1] * filter[2] * filter[3];
+    }
+    case kTfLiteBuiltinDepthwiseConv2d: {
+      const Shape filter = shape_of(in(op, 1));
+      return out_values * filter[1] * filter[2];
+    }
+    case kTfLiteBuiltinAveragePool2d:
+    case kTfLiteBuiltinMaxPool2d: {
+      const auto* params = static_cast<const TfLitePoolParams*>(op.node.builtin_data);
+      return out_values * params->filter_height * params->filter_width;
+    }
+    case kTfLiteBuiltinFullyConnected:
+      return out_values * shape_of(in(op, 1))[1];
+    default: {
+      long long values = out_values;
+      for (int i = 0; i < inputs(op); ++i) values += values_of(shape_of(in(op, i)));
+      return values;
+    }
+  }
+}
+
+}  // namespace
+
 bool operands_fit(const tflite::Interpreter& built) {
+  long long work = 0;
   for (int index : built.execution_plan()) {
     const auto* node_and_registration = built.node_and_registration(index);
     if (!node_and_registration) return false;
     const int code = node_and_registration->second.builtin_code;
     const Check check = check_of(code);
-    const char* bad = check ? check(Operands{built, node_and_registration->first})
-                            : "it is not supported";
+    const Operands op{built, node_and_registration->first};
+    const char* bad = check ? check(op) : "it is not supported";
     if (bad) {
       fprintf(stderr, "Error model: operator %d (%s): %s\n", index, name_of(code), bad);
+      return false;
+    }
+    // Each term is bounded by the sizes checked before; the sum only grows to the limit.
+    work += work_of(op, code);
+    if (work > kModelWorkLimit) {
+      fprintf(stderr, "Error model: one run of it takes more than %lld million multiply-adds\n",
+              kModelWorkLimit / 1000000);
       return false;
     }
   }
