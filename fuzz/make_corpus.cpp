@@ -39,12 +39,18 @@ int main(int argc, char** argv) {
     switches.push_back(5 * c);
   }
   write(dir / "model" / "lookup", bytes_of(lookup_model(table, switches).serialize()));
-  write(dir / "model" / "lookup-failing", bytes_of(lookup_model(table, switches, 1599).serialize()));
   int n = 0;
-  for (Unusable what : {Unusable::small_input, Unusable::uint8_input, Unusable::few_scores,
-                        Unusable::no_input, Unusable::custom_operator, Unusable::old_schema,
-                        Unusable::no_subgraph}) {
+  for (Unusable what :
+       {Unusable::small_input, Unusable::uint8_input, Unusable::few_scores, Unusable::no_input,
+        Unusable::custom_operator, Unusable::old_schema, Unusable::no_subgraph,
+        Unusable::computed_slice, Unusable::grows_when_prepared, Unusable::unlisted_operator,
+        Unusable::control_flow, Unusable::two_subgraphs, Unusable::string_tensor,
+        Unusable::constant_input, Unusable::nan_scores}) {
     write(dir / "model" / ("unusable-" + std::to_string(n++)), bytes_of(unusable_model(what).serialize()));
+  }
+  // Each supported operator, sound and with each kind of fault its admission refuses.
+  for (const OperatorCase& c : operator_cases()) {
+    write(dir / "model" / ("operator-" + c.name), bytes_of(c.model.serialize()));
   }
 
   const std::vector<HandStep> steps = {{Pose::left, 2, 0},   {Pose::centre, 2, 2},

@@ -1,6 +1,6 @@
-// Fuzzes the way a model file goes into the program: the verifying loader, the interpreter
-// build with the built-in operators, tensor allocation, the program's tensor checks, and one
-// run of a model that passes them.
+// Fuzzes the way a model file goes into the program: its bytes in memory of their own as the
+// program reads them, the program's admission (verifier, graph and operand checks, build,
+// allocation, a run on a blank silhouette), and one classification as handle_data makes it.
 #include <tensorflow/lite/interpreter_builder.h>
 #include <tensorflow/lite/kernels/register.h>
 #include <tensorflow/lite/model_builder.h>
@@ -9,10 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <opencv2/core.hpp>
 
 #include "gesture.h"
-#include "model_checks.h"
+#include "model_admission.h"
 
 namespace {
 
@@ -40,17 +41,18 @@ void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Quiet quiet;
   static tflite::ops::builtin::BuiltinOpResolver resolver;
-  auto model = tflite::FlatBufferModel::VerifyAndBuildFromBuffer(
-      reinterpret_cast<const char*>(data), size, nullptr, &quiet);
-  if (!model || !buildable(*model) || !tensors_declared(*model)) return 0;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const auto model = model_from_bytes(bytes, &quiet);
+  if (!model) return 0;
+  tflite::InterpreterBuilder builder(*model, resolver);
   std::unique_ptr<tflite::Interpreter> built;
-  tflite::InterpreterBuilder(*model, resolver)(&built);  // reports through the model's reporter
-  if (!built || !checks_before_allocation(*built) || !allocate(*built) ||
-      !checks_after_allocation(*built)) {
-    return 0;
-  }
+  if (admit_model(*model, builder, built) != 0) return 0;
   static const cv::Mat silhouette(40, 40, CV_8UC1, cv::Scalar(255));
-  silhouette_to_input(silhouette, built->typed_tensor<float>(built->inputs()[0]));
-  built->Invoke();
+  const float* scores = run_model(*built, built->inputs()[0], built->outputs()[0], silhouette);
+  if (scores) {
+    int best = 0;
+    float best_score = 0;
+    best_class(scores, &best, &best_score);
+  }
   return 0;
 }

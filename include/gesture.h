@@ -23,8 +23,13 @@ extern int count_color;
 // Loads the model, builds its interpreter and allocates its tensors. 0 on success; -1 after a
 // message on standard error.
 int model_init(char* path);
+// The best of the first kGestureClasses scores, the first with the strictly highest score
+// (equal scores keep the lower class), into best and best_score; true when that score, widened
+// to double, is 0.9 or more (never for a score that is not a number).
+bool best_class(const float* scores, int* best, float* best_score);
 // Classifies one silhouette and applies the confirmation rule; a confirmed change of class
-// redraws the gesture panel. -1 when the model cannot be run, 0 otherwise.
+// redraws the gesture panel. -1 when the model cannot be run or gives no scores (after "Error
+// Invoke" on standard output), 0 otherwise; no exception leaves it.
 int handle_data(cv::Mat image);
 
 // The model's input from a silhouette (40x40, one 8-bit channel): each pixel's grey value

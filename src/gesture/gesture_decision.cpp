@@ -1,7 +1,9 @@
 // The gesture decision: a confident class, confirmed over eight sightings.
 #include <cstdio>
+#include <exception>
 
 #include "gesture.h"
+#include "model_admission.h"
 #include "panel.h"
 #include "tensor_indices.h"
 
@@ -37,23 +39,34 @@ void confirm(int c) {
 
 }  // namespace
 
-int handle_data(cv::Mat image) {
-  silhouette_to_input(image, interpreter->typed_tensor<float>(in_index));
-  if (interpreter->Invoke() != kTfLiteOk) {
-    puts("Error Invoke");
-    return -1;
-  }
-  const float* scores = interpreter->typed_tensor<float>(out_index);
-  int best = 0;
-  float best_score = scores[0];
+bool best_class(const float* scores, int* best, float* best_score) {
+  *best = 0;
+  *best_score = scores[0];
   for (int k = 1; k < kGestureClasses; ++k) {
-    if (scores[k] > best_score) {
-      best = k;
-      best_score = scores[k];
+    if (scores[k] > *best_score) {
+      *best = k;
+      *best_score = scores[k];
     }
   }
   // Written so that a score that is not a number is never confident.
-  if (!(static_cast<double>(best_score) >= kConfident)) return 0;
-  confirm(best);
+  return static_cast<double>(*best_score) >= kConfident;
+}
+
+int handle_data(cv::Mat image) {
+  const float* scores = run_model(*interpreter, in_index, out_index, image);
+  if (!scores) {
+    puts("Error Invoke");
+    return -1;
+  }
+  int best = 0;
+  float best_score = 0;
+  if (!best_class(scores, &best, &best_score)) return 0;
+  // The panel's drawing may throw (OpenCV's allocation): nothing leaves the frame's step.
+  try {
+    confirm(best);
+  } catch (const std::exception& e) {
+    fprintf(stderr, "Error gesture panel: %s\n", e.what());
+    return -1;
+  }
   return 0;
 }

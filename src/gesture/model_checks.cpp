@@ -1,8 +1,9 @@
-// The checks a model passes before the program runs it: what TensorFlow Lite's verifier lets
-// through but its builder or kernels would read or write out of bounds.
+// The checks of a model's graph and tensors as a whole; those of each operator are in
+// operator_checks.cpp.
 #include "model_checks.h"
 
 #include <tensorflow/lite/builtin_ops.h>
+#include <tensorflow/lite/schema/schema_generated.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,12 +28,13 @@ long long element_count(const TfLiteTensor* tensor) {
   return count;
 }
 
-// An upper bound of a value's size in bytes, by type.
+// A value's size in bytes, by type; 16, the largest, for any other.
 long long bytes_per_value(TfLiteType type) {
   switch (type) {
     case kTfLiteBool:
     case kTfLiteUInt8:
     case kTfLiteInt8:
+    case kTfLiteInt4:
       return 1;
     case kTfLiteInt16:
     case kTfLiteUInt16:
@@ -42,6 +44,11 @@ long long bytes_per_value(TfLiteType type) {
     case kTfLiteInt32:
     case kTfLiteUInt32:
       return 4;
+    case kTfLiteInt64:
+    case kTfLiteUInt64:
+    case kTfLiteFloat64:
+    case kTfLiteComplex64:
+      return 8;
     default:
       return 16;
   }
@@ -61,6 +68,10 @@ bool usable_tensors(const tflite::Interpreter& built) {
   // A file may name tensor -1, "none", as a graph's input or output.
   if (!input || !output) {
     report("Error model: its first input or output is no tensor\n");
+    return false;
+  }
+  if (input->allocation_type == kTfLiteMmapRo) {
+    report("Error model: its first input is a constant\n");
     return false;
   }
   if (input->type != kTfLiteFloat32 || element_count(input) != kModelInputValues) {
@@ -84,11 +95,16 @@ bool reasonable_sizes(const tflite::Interpreter& built) {
   long long total = 0;
   for (size_t i = 0; i < built.tensors_size(); ++i) {
     const TfLiteTensor* tensor = built.tensor(static_cast<int>(i));
-    // Shapes not known yet (no dims, or a negative one) are for the library to settle.
-    long long count = bytes_per_value(tensor->type);
+    if (tensor->allocation_type == kTfLiteMmapRo) continue;  // in the file, bounded by its size
+    // Allocated: what was; not yet: what the shape asks (one not known yet counts nothing).
+    long long count = static_cast<long long>(tensor->bytes);
     bool overflow = false;
-    for (int d = 0; tensor->dims && d < tensor->dims->size; ++d) {
-      overflow = overflow || __builtin_mul_overflow(count, std::max(tensor->dims->data[d], 0), &count);
+    if (!tensor->data.raw) {
+      count = bytes_per_value(tensor->type);
+      for (int d = 0; tensor->dims && d < tensor->dims->size; ++d) {
+        overflow = overflow ||
+                   __builtin_mul_overflow(count, std::max(tensor->dims->data[d], 0), &count);
+      }
     }
     if (overflow || __builtin_add_overflow(total, count, &total) || total > kModelMemoryLimit) {
       fprintf(stderr, "Error model: its tensors need more than %lld MB\n", kModelMemoryLimit >> 20);
@@ -97,24 +113,6 @@ bool reasonable_sizes(const tflite::Interpreter& built) {
   }
   return true;
 }
-
-namespace {
-
-// Value i of a constant int32 or int64 tensor of at least i + 1 values; false when not such.
-bool constant_at(const TfLiteTensor* tensor, int i, long long* value) {
-  if (!tensor || tensor->allocation_type != kTfLiteMmapRo || !tensor->data.raw) return false;
-  if (tensor->type == kTfLiteInt32 && tensor->bytes >= (i + 1) * sizeof(int32_t)) {
-    *value = tensor->data.i32[i];
-    return true;
-  }
-  if (tensor->type == kTfLiteInt64 && tensor->bytes >= (i + 1) * sizeof(int64_t)) {
-    *value = tensor->data.i64[i];
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 bool single_writers(const tflite::Interpreter& built) {
   std::vector<int> writers(built.tensors_size(), 0);
@@ -140,49 +138,13 @@ bool single_writers(const tflite::Interpreter& built) {
   return true;
 }
 
-bool slices_inside(const tflite::Interpreter& built) {
-  for (int index : built.execution_plan()) {
-    const auto* node_and_registration = built.node_and_registration(index);
-    if (!node_and_registration || node_and_registration->second.builtin_code != kTfLiteBuiltinSlice) {
-      continue;
-    }
-    const TfLiteNode& node = node_and_registration->first;
-    if (!node.inputs || node.inputs->size < 3 || !node.outputs || node.outputs->size < 1) continue;
-    const TfLiteTensor* input = built.tensor(node.inputs->data[0]);
-    const TfLiteTensor* begin = built.tensor(node.inputs->data[1]);
-    const TfLiteTensor* size = built.tensor(node.inputs->data[2]);
-    const TfLiteTensor* output = built.tensor(node.outputs->data[0]);
-    // Operands computed while running could not be checked here: only constants pass.
-    const int rank = input && input->dims ? input->dims->size : -1;
-    bool constant = rank >= 0 && element_count(begin) == rank && element_count(size) == rank;
-    long long values = 1;
-    for (int d = 0; constant && d < rank; ++d) {
-      long long first = 0, count = 0;
-      constant = constant_at(begin, d, &first) && constant_at(size, d, &count);
-      const long long extent = input->dims->data[d];
-      if (count == -1) count = extent - first;  // -1: to the end
-      if (constant && (first < 0 || count < 0 || first > extent || count > extent - first)) {
-        report("Error model: a SLICE reaches outside its input\n");
-        return false;
-      }
-      values *= count;  // no overflow: each count is at most its extent
-    }
-    if (!constant) {
-      report("Error model: a SLICE's begin and size must be constants, one for each dimension "
-             "of its input\n");
-      return false;
-    }
-    // The kernel writes what it cuts into the output as declared, whatever its size.
-    if (!output || element_count(output) != values) {
-      report("Error model: a SLICE's output does not have the size of what it cuts\n");
-      return false;
-    }
+bool graph_admissible(const tflite::FlatBufferModel& model) {
+  const auto* graphs = model.GetModel()->subgraphs();
+  if (graphs->size() != 1) {
+    fprintf(stderr, "Error model: it has %u subgraphs; one is supported\n", graphs->size());
+    return false;
   }
-  return true;
-}
-
-bool tensors_declared(const tflite::FlatBufferModel& model) {
-  for (const tflite::SubGraph* graph : *model.GetModel()->subgraphs()) {
+  for (const tflite::SubGraph* graph : *graphs) {
     const long long declared = graph->tensors() ? graph->tensors()->size() : 0;
     const auto outside = [declared](const flatbuffers::Vector<int32_t>* indices) -> const int32_t* {
       for (size_t i = 0; indices && i < indices->size(); ++i) {
@@ -200,34 +162,52 @@ bool tensors_declared(const tflite::FlatBufferModel& model) {
       fprintf(stderr, "Error model: it names tensor %d of a graph that has %lld\n", *bad, declared);
       return false;
     }
+    for (size_t t = 0; t < static_cast<size_t>(declared); ++t) {
+      const tflite::Tensor* tensor = graph->tensors()->Get(t);
+      if (tensor->type() == tflite::TensorType_STRING) {
+        fprintf(stderr, "Error model: tensor %zu holds strings\n", t);
+        return false;
+      }
+      if (tensor->sparsity()) {
+        fprintf(stderr, "Error model: tensor %zu is sparse\n", t);
+        return false;
+      }
+    }
   }
   return true;
 }
 
-bool inputs_present(const tflite::Interpreter& built) {
+bool sizes_settled(const tflite::Interpreter& built) {
+  // A kernel may size a scratch tensor of its own while running (MEAN does, by its input's
+  // rank); what the operators pass each other and the graph's outputs must be settled now.
+  std::vector<bool> passed(built.tensors_size(), false);
+  const auto mark = [&passed](const TfLiteIntArray* list) {
+    for (int i = 0; list && i < list->size; ++i) {
+      if (list->data[i] >= 0 && static_cast<size_t>(list->data[i]) < passed.size()) {
+        passed[list->data[i]] = true;
+      }
+    }
+  };
   for (int index : built.execution_plan()) {
     const auto* node_and_registration = built.node_and_registration(index);
-    if (!node_and_registration || node_and_registration->second.builtin_code != kTfLiteBuiltinReshape ||
-        !node_and_registration->first.inputs) {
-      continue;
+    if (!node_and_registration) continue;
+    mark(node_and_registration->first.inputs);
+    mark(node_and_registration->first.outputs);
+  }
+  for (size_t i = 0; i < passed.size(); ++i) {
+    if (passed[i] && built.tensor(static_cast<int>(i))->allocation_type == kTfLiteDynamic) {
+      fprintf(stderr, "Error model: tensor %zu is only sized while the model runs\n", i);
+      return false;
     }
-    const TfLiteIntArray* inputs = node_and_registration->first.inputs;
-    if (std::find(inputs->data, inputs->data + inputs->size, kTfLiteOptionalTensor) !=
-        inputs->data + inputs->size) {
-      report("Error model: a RESHAPE has no tensor for one of its inputs\n");
+  }
+  for (int output : built.outputs()) {
+    const TfLiteTensor* tensor = output >= 0 ? built.tensor(output) : nullptr;
+    if (!tensor || !tensor->data.raw) {
+      fprintf(stderr, "Error model: output tensor %d has no memory\n", output);
       return false;
     }
   }
   return true;
-}
-
-bool checks_before_allocation(const tflite::Interpreter& built) {
-  return reasonable_sizes(built) && single_writers(built) && inputs_present(built);
-}
-
-bool checks_after_allocation(const tflite::Interpreter& built) {
-  // Sizes again: the operators' Prepare can give their outputs shapes the file never declared.
-  return reasonable_sizes(built) && slices_inside(built) && usable_tensors(built);
 }
 
 bool allocate(tflite::Interpreter& built) {

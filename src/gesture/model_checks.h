@@ -1,27 +1,41 @@
-// The checks a model passes before the program runs it, shared with the model fuzzer.
+// The checks of model admission (model_admission.cpp), each printing one line on standard
+// error when it refuses: what TensorFlow Lite's verifier lets through but its builder or
+// kernels would read or write out of bounds, or the program could not use.
 #pragma once
 
 #include <tensorflow/lite/interpreter.h>
 #include <tensorflow/lite/model_builder.h>
 
+// The memory a model's tensors may take together, constants aside (the file bounds those).
+constexpr long long kModelMemoryLimit = 64LL << 20;
+
 // True when TensorFlow Lite can build an interpreter from the model without reading past
 // what the verifier lets through (a model without subgraphs makes its builder crash).
 bool buildable(const tflite::FlatBufferModel& model);
 
-// True when every tensor index in the model's graphs (their inputs and outputs, their operators'
-// inputs and outputs) is -1, "none", or a tensor that graph declares; otherwise false after a
-// message. The interpreter's builder lets through indices into tensors it keeps in reserve,
-// whose shapes the kernels then read as if declared. Asked of a buildable model.
-bool tensors_declared(const tflite::FlatBufferModel& model);
+// True when the file holds one graph, every tensor index in it (its inputs and outputs, its
+// operators' inputs and outputs) is -1, "none", or a tensor it declares, and none of its
+// tensors is a string or sparse. The interpreter's builder lets through indices into tensors
+// it keeps in reserve, whose shapes the kernels then read as if declared. Asked of a
+// buildable model.
+bool graph_admissible(const tflite::FlatBufferModel& model);
 
-// True when no RESHAPE has "none" (-1) for an input: its kernel reads every input it is given,
-// unlike the kernels that check for a missing one; otherwise false after a message.
-bool inputs_present(const tflite::Interpreter& built);
+// True when every operator of the file is one of the supported built-in ones (control flow
+// and custom operators are not); otherwise false after naming the first that is not.
+bool operators_supported(const tflite::FlatBufferModel& model);
 
-// True when the tensors that the model declares fit in kModelMemoryLimit bytes together, so
-// that allocating them cannot fail (a damaged shape can ask for petabytes); otherwise false
-// after a message on standard error.
-constexpr long long kModelMemoryLimit = 64LL << 20;
+// True when every operator's operands have the types, ranks and sides it needs, its options
+// (strides, paddings, axes, filter sizes...) fit them, and its output is declared with the
+// shape its kernel gives it, and when one run takes at most kModelWorkLimit multiply-adds (a
+// valid model can keep the board busy for hours a frame). Asked before allocation, of the
+// declared shapes, and again after.
+constexpr long long kModelWorkLimit = 1000LL * 1000 * 1000;
+bool operands_fit(const tflite::Interpreter& built);
+
+// True when the tensors that are not constants fit in kModelMemoryLimit bytes together, each
+// counted at its type's size: before allocation by their shapes (a damaged shape can ask for
+// petabytes), after it (and after a run, which may size a kernel's scratch) by what was
+// allocated for them.
 bool reasonable_sizes(const tflite::Interpreter& built);
 
 // True when every tensor that an operator writes is written by that operator alone and is
@@ -29,20 +43,13 @@ bool reasonable_sizes(const tflite::Interpreter& built);
 // size and fill the same memory twice); otherwise false after a message.
 bool single_writers(const tflite::Interpreter& built);
 
-// True when every SLICE has constant begin and size, one value for each dimension of its input,
-// stays inside that input and declares an output of the size it cuts (TensorFlow Lite's kernel
-// checks none of this: it copies from past the input's end, or writes past the output's);
-// otherwise false after a message. Asked after allocation, when the shapes are final.
-bool slices_inside(const tflite::Interpreter& built);
-
-// True when the first input is float32 with 4800 values and the first output float32 with at
-// least 6; otherwise false after a message on standard error.
+// True when the first input is a float32 tensor of 4800 values that is not a constant and the
+// first output float32 with at least 6; otherwise false after a message on standard error.
 bool usable_tensors(const tflite::Interpreter& built);
 
-// The checks above in the order model_init asks them: those of the graph before allocation,
-// those of the final shapes after it. Each prints its own message when it refuses.
-bool checks_before_allocation(const tflite::Interpreter& built);
-bool checks_after_allocation(const tflite::Interpreter& built);
+// True when no tensor that operators pass each other is sized only while running (a kernel's
+// own scratch may be) and every graph output has its memory. Asked after allocation.
+bool sizes_settled(const tflite::Interpreter& built);
 
 // AllocateTensors, false when it fails or the memory it asks for is not there.
 bool allocate(tflite::Interpreter& built);

@@ -1,6 +1,9 @@
 // Recognition mode on the emulated board: the model, the confirmed gestures and the panel.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <string>
 #include <thread>
@@ -106,9 +109,15 @@ class RecognitionRefusal : public Recognition, public ::testing::WithParamInterf
         {"few-scores", Unusable::few_scores},   {"no-input", Unusable::no_input},
         {"custom-op", Unusable::custom_operator}, {"old-schema", Unusable::old_schema},
         {"no-subgraph", Unusable::no_subgraph}, {"computed-slice", Unusable::computed_slice},
-        {"grows-when-prepared", Unusable::grows_when_prepared}};
+        {"grows-when-prepared", Unusable::grows_when_prepared},
+        {"unlisted-op", Unusable::unlisted_operator}, {"control-flow", Unusable::control_flow},
+        {"two-subgraphs", Unusable::two_subgraphs}, {"string-tensor", Unusable::string_tensor},
+        {"constant-input", Unusable::constant_input}, {"nan-scores", Unusable::nan_scores}};
     for (const auto& [name, what] : unusable) {
       ASSERT_TRUE(unusable_model(what).write(dir_.file(name)));
+    }
+    for (const OperatorCase& c : operator_cases()) {
+      ASSERT_TRUE(c.model.write(dir_.file("operator-" + c.name)));
     }
   }
 };
@@ -136,25 +145,22 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"CutShort", {}, "cut-40000", "", kOpen},
         Refusal{"NotAModel", {}, "text", "", kOpen},
         Refusal{"OldSchema", {}, "old-schema", "", "Error get interpreter\n"},
-        Refusal{"UnknownOperator", {}, "custom-op", "", "Error AllocateTensors\n"},
+        Refusal{"UnknownOperator", {}, "custom-op", "",
+                "Error model: custom operator HandglowMissingOp is not supported\n"},
         Refusal{"NoSubgraph", {}, "no-subgraph", "", "Error get interpreter\n"},
         // Found by fuzzing: a tensor whose shape asks for petabytes made allocation abort.
         Refusal{"HugeTensor", {}, "data/huge-tensor.tflite", "",
-                "Error model: its tensors need more than 64 MB\n"},
-        // Found by fuzzing: a SLICE past its input's end, which the kernel copies from.
+                "Error model: operator CAST is not supported\n"},
+        // Found by fuzzing, each a SLICE that its kernel ran past its input's or its output's
+        // end; SLICE is none of the supported operators.
         Refusal{"SliceOutsideInput", {}, "data/slice-outside-input.tflite", "",
-                "Error model: a SLICE reaches outside its input\n"},
-        // The same past the end of an input whose shape is only known after allocation.
+                "Error model: operator SLICE is not supported\n"},
         Refusal{"SliceOutsideReshapedInput", {}, "data/slice-outside-reshaped-input.tflite", "",
-                "Error model: a SLICE reaches outside its input\n"},
-        // Found by fuzzing: a SLICE cutting 3585 values into an output declared to hold one,
-        // which the kernel writes past.
+                "Error model: operator SLICE is not supported\n"},
         Refusal{"SliceIntoSmallOutput", {}, "data/slice-into-small-output.tflite", "",
-                "Error model: a SLICE's output does not have the size of what it cuts\n"},
-        // What a SLICE cuts must be known before anything runs.
+                "Error model: operator SLICE is not supported\n"},
         Refusal{"ComputedSlice", {}, "computed-slice", "",
-                "Error model: a SLICE's begin and size must be constants, one for each "
-                "dimension of its input\n"},
+                "Error model: operator SLICE is not supported\n"},
         // Found by fuzzing: the demo model with its last operator writing the first one's
         // output; a convolution then sized and filled its memory twice.
         Refusal{"TensorWrittenTwice", {}, "data/tensor-written-twice.tflite", "",
@@ -166,18 +172,38 @@ INSTANTIATE_TEST_SUITE_P(
         // the interpreter keeps in reserve, without a shape.
         Refusal{"UndeclaredTensor", {}, "data/undeclared-tensor.tflite", "",
                 "Error model: it names tensor 17 of a graph that has 15\n"},
-        // Found by fuzzing: a RESHAPE whose input is "none"; its kernel read through it.
+        // Found by fuzzing: a RESHAPE whose input is "none"; its kernel read through it. The
+        // file's first output is no longer the RESHAPE's either.
         Refusal{"ReshapeWithoutInput", {}, "data/reshape-without-input.tflite", "",
-                "Error model: a RESHAPE has no tensor for one of its inputs\n"},
+                "Error model output: float32 with at least 6 values expected, the first output "
+                "is INT32 with 2\n"},
         // Operators may size their outputs far beyond what the file declares.
         Refusal{"GrowsWhenPrepared", {}, "grows-when-prepared", "",
-                "Error model: its tensors need more than 64 MB\n"},
+                "Error model: operator RESIZE_NEAREST_NEIGHBOR is not supported\n"},
+        Refusal{"UnlistedOperator", {}, "unlisted-op", "",
+                "Error model: operator FLOOR is not supported\n"},
+        Refusal{"ControlFlow", {}, "control-flow", "",
+                "Error model: operator WHILE is not supported\n"},
+        Refusal{"TwoSubgraphs", {}, "two-subgraphs", "",
+                "Error model: it has 2 subgraphs; one is supported\n"},
+        Refusal{"StringTensor", {}, "string-tensor", "", "Error model: tensor 4 holds strings\n"},
+        Refusal{"ConstantInput", {}, "constant-input", "",
+                "Error model: its first input is a constant\n"},
+        // Checked by the run on a blank silhouette at start-up.
+        Refusal{"ScoresNotNumbers", {}, "nan-scores", "",
+                "Error model: its scores for a blank silhouette are not finite\n"},
+        // One for each kind of operand fault: the rest are in the unit tests.
+        Refusal{"ConvolutionFilterChannels", {}, "operator-ConvFilterChannels", "",
+                "Error model: operator 0 (CONV_2D): its filter's channels are not its input's\n"},
+        Refusal{"PaddingNegative", {}, "operator-PadNegative", "",
+                "Error model: operator 0 (PAD): a padding is negative\n"},
+        Refusal{"MeanAxisOutside", {}, "operator-MeanAxisOutside", "",
+                "Error model: operator 0 (MEAN): an axis is outside its input\n"},
+        Refusal{"Directory", {}, ".", "", kOpen},
         Refusal{"SmallInput", {}, "small-input", "",
                 "Error model input: float32 with 4800 values expected, the first input is "
                 "FLOAT32 with 1200\n"},
-        Refusal{"Uint8Input", {}, "uint8-input", "",
-                "Error model input: float32 with 4800 values expected, the first input is "
-                "UINT8 with 4800\n"},
+        Refusal{"Uint8Input", {}, "uint8-input", "", "Error model: operator CAST is not supported\n"},
         Refusal{"FewScores", {}, "few-scores", "",
                 "Error model output: float32 with at least 6 values expected, the first output "
                 "is FLOAT32 with 5\n"},
@@ -201,9 +227,41 @@ TEST(RecognitionMemory, ModelAskingForMoreThanThereIsEndsStartUp) {
                                     HANDGLOW_BIN, "19", "32",
                                     std::string(SOURCE_DIR) + "/tests/data/prepare-asks-gigabytes.tflite"});
   EXPECT_EQ(run.out, kGoodStart);
-  EXPECT_TRUE(run.err.ends_with("Error AllocateTensors\n")) << run.err;
+  // Its gigabytes are asked by a SLICE's Prepare, which is no supported operator.
+  EXPECT_TRUE(run.err.ends_with("Error model: operator SLICE is not supported\n")) << run.err;
   EXPECT_EQ(run.status, 255);
 #endif
+}
+
+// Opening a FIFO for reading waits for a writer: start-up stopped there for good.
+TEST_F(Recognition, ModelPathThatIsAFifoIsRefusedAtOnce) {
+  const std::string fifo = dir_.file("fifo.tflite");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const Finished run = run_under_sim({}, {"19", "32", fifo});
+  EXPECT_EQ(run.out, kGoodStart);
+  EXPECT_TRUE(run.err.ends_with("Error model: " + fifo + " is not a regular file\n" + kOpen))
+      << run.err;
+  EXPECT_EQ(run.status, 255);
+}
+
+// A model retrained or copied over in place while the program runs: the program keeps the
+// model it read (a mapped file ended it with SIGBUS at the next frame).
+TEST_F(Recognition, ModelFileRewrittenWhileRunningIsNoConcern) {
+  std::string scene;
+  for (int i = 0; i < 10; ++i) scene += frame_of(1);
+  for (int i = 0; i < 10; ++i) scene += frame_of(0);
+  write_file(dir_.file("scene"), scene);
+  XServer x;
+  LiveProgram program(x, dir_, {"--sequence=" + dir_.file("scene"), "--repeat", "--fb-size=640x400"},
+                      {"19", "32", model()});
+  ASSERT_TRUE(program.wait_for_output(transition(1, 0))) << program.out();
+  ASSERT_EQ(truncate(model().c_str(), 0), 0);
+  write_file(model(), "not a model any more\n");
+  // Two more turns of the scene, each confirming a class, all run by the model read at start.
+  const size_t seen = count_of(program.out(), "-------------->");
+  ASSERT_TRUE(program.wait_for_output("-------------->", seen + 2)) << program.out() << program.err();
+  EXPECT_TRUE(program.running());
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
 }
 
 }  // namespace

@@ -90,18 +90,25 @@ INSTANTIATE_TEST_SUITE_P(
                 {kEval, std::string(SOURCE_DIR) + "/tests/data/slice-into-small-output.tflite",
                  "DIR/good"},
                 1,
-                "Error model: a SLICE's output does not have the size of what it cuts\n"
+                "Error model: operator SLICE is not supported\n"
                 "handglow-eval: " + std::string(SOURCE_DIR) +
                     "/tests/data/slice-into-small-output.tflite is refused (the reason is above)"},
         Refusal{"EvalSmallInput", {kEval, "DIR/small_input.tflite", "DIR/good"}, 1,
-                "handglow-eval: DIR/small_input.tflite: the first input must be float32 with "
-                "4800 values; it is FLOAT32 [1,1200]"},
+                "Error model input: float32 with 4800 values expected, the first input is "
+                "FLOAT32 with 1200\n"
+                "handglow-eval: DIR/small_input.tflite is refused (the reason is above)"},
         Refusal{"EvalFewScores", {kEval, "DIR/few_scores.tflite", "DIR/good"}, 1,
-                "handglow-eval: DIR/few_scores.tflite: the first output must be float32 with at "
-                "least 6 values; it is FLOAT32 [1,5]"},
+                "Error model output: float32 with at least 6 values expected, the first output "
+                "is FLOAT32 with 5\n"
+                "handglow-eval: DIR/few_scores.tflite is refused (the reason is above)"},
         Refusal{"EvalCustomOperator", {kEval, "DIR/custom.tflite", "DIR/good"}, 1,
-                "handglow-eval: cannot prepare DIR/custom.tflite to run (TensorFlow Lite's reason "
-                "is above)"},
+                "Error model: custom operator HandglowMissingOp is not supported\n"
+                "handglow-eval: DIR/custom.tflite is refused (the reason is above)"},
+        Refusal{"EvalMissingModel", {kEval, "DIR/none.tflite", "DIR/good"}, 1,
+                "handglow-eval: cannot load DIR/none.tflite: no such file"},
+        Refusal{"EvalModelIsADirectory", {kEval, "DIR/good", "DIR/good"}, 1,
+                "Error model: DIR/good is a directory\n"
+                "handglow-eval: cannot load DIR/good: it is a directory"},
         Refusal{"EvalDamagedModel", {kEval, "DIR/garbage.tflite", "DIR/good"}, 1,
                 "handglow-eval: cannot load DIR/garbage.tflite: not a valid .tflite model"},
         Refusal{"EvalMissingRoot", {kEval, "DIR/usable.tflite", "DIR/missing"}, 1,

@@ -15,7 +15,6 @@ namespace {
 
 // Rows of the lookup model's table, each selected by its own white pixel.
 enum Row { kTieLow, kTieHigh, kJustBelow, kJustAbove, kUnsure, kClass0 };
-constexpr int kFailPixel = 1599;
 
 int row_of_class(int c) { return kClass0 + c; }
 
@@ -48,7 +47,7 @@ class Gesture : public ::testing::Test {
     std::vector<int> switches;
     for (size_t j = 0; j < table().size(); ++j) switches.push_back(static_cast<int>(j));
     path_ = "/tmp/gesture-test-model-" + std::to_string(getpid()) + ".tflite";
-    ASSERT_TRUE(lookup_model(table(), switches, kFailPixel).write(path_));
+    ASSERT_TRUE(lookup_model(table(), switches).write(path_));
     ::testing::internal::CaptureStdout();
     ASSERT_EQ(model_init(path_.data()), 0);
     load_line_ = ::testing::internal::GetCapturedStdout();
@@ -180,11 +179,12 @@ TEST_F(Gesture, ConfirmedTransitionRedrawsThePanel) {
 
 TEST_F(Gesture, FailedRunLeavesTheDecisionAlone) {
   feed(times(1, c2) + times(3, c4));
-  cv::Mat failing = picture(c4);
-  failing.data[kFailPixel] = 255;
+  // The library's cancellation makes this Invoke fail, as a run out of memory would.
+  interpreter->SetCancellationFunction(nullptr, [](void*) { return true; });
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(handle_data(failing), -1);
+  EXPECT_EQ(handle_data(picture(c4)), -1);
   fflush(stdout);
+  interpreter->SetCancellationFunction(nullptr, [](void*) { return false; });
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error Invoke\n");
   EXPECT_EQ(index_1, 2);
   EXPECT_EQ(index_2, 4);

@@ -1,5 +1,8 @@
 #include "tflite_model.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -91,6 +94,11 @@ std::vector<uint8_t> TfliteModel::serialize() const {
   return {builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()};
 }
 
+int TfliteModel::add_subgraph() {
+  model_.subgraphs.push_back(std::make_unique<tflite::SubGraphT>());
+  return static_cast<int>(model_.subgraphs.size() - 1);
+}
+
 void TfliteModel::drop_subgraphs() {
   model_.subgraphs.clear();
   graph_ = nullptr;
@@ -100,11 +108,32 @@ void TfliteModel::set_version(uint32_t version) { model_.version = version; }
 
 bool TfliteModel::write(const std::string& path) const {
   const auto bytes = serialize();
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const int saved = errno;
-  const bool closed = fclose(file) == 0;
-  if (!written) errno = saved;
-  return written && closed;
+  // A name of its own beside the file: a reader of path sees the old model or the new one,
+  // never part of one, and a failed write leaves the old one in place.
+  std::string temporary;
+  int file = -1;
+  for (int attempt = 0; file < 0 && attempt < 100; ++attempt) {
+    temporary = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file < 0 && errno != EEXIST) return false;
+  }
+  if (file < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(file, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bool ok = done == bytes.size();
+  int failure = errno;
+  if (close(file) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (ok && rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (ok) failure = errno;
+  unlink(temporary.c_str());
+  errno = failure;
+  return false;
 }

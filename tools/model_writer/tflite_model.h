@@ -28,13 +28,17 @@ class TfliteModel {
   void set_inputs(const std::vector<int32_t>& tensors);
   void set_outputs(const std::vector<int32_t>& tensors);
 
+  // Adds an empty subgraph after the others (the one being written stays the first); returns
+  // its index.
+  int add_subgraph();
   // Leaves the model without any subgraph, as a damaged file may be.
   void drop_subgraphs();
   // The schema version the file claims; 3, the current one, unless changed.
   void set_version(uint32_t version);
   // The model as a .tflite file's bytes.
   std::vector<uint8_t> serialize() const;
-  // Writes the file; false when that fails, with errno set.
+  // Writes the file under a temporary name in its directory and renames it into place; false
+  // when that fails, with errno set and the path as it was.
   bool write(const std::string& path) const;
 
  private:

@@ -2,18 +2,8 @@
 
 #include "gesture.h"
 
-namespace {
-constexpr double kConfident = 0.9;
-}  // namespace
-
 Decision decide(const float* scores) {
-  Decision decision{0, scores[0], false};
-  for (int k = 1; k < kGestureClasses; ++k) {
-    if (scores[k] > decision.score) {
-      decision.best = k;
-      decision.score = scores[k];
-    }
-  }
-  decision.confident = static_cast<double>(decision.score) >= kConfident;
+  Decision decision{0, 0.0f, false};
+  decision.confident = best_class(scores, &decision.best, &decision.score);
   return decision;
 }

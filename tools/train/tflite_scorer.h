@@ -1,5 +1,5 @@
-// A .tflite model run as the program runs it: the verifying loader, the built-in operators, and
-// the same checks of the first input and output before anything is invoked.
+// A .tflite model run as the program runs it: loaded, admitted and invoked by the program's own
+// functions.
 #pragma once
 
 #include <tensorflow/lite/interpreter.h>
@@ -35,6 +35,7 @@ class TfliteScorer {
 
  private:
   tflite::ops::builtin::BuiltinOpResolver resolver_;  // the interpreter keeps its operators
+  std::string bytes_;  // the file, which the model reads as long as it lives
   std::unique_ptr<tflite::FlatBufferModel> model_;
   std::unique_ptr<tflite::Interpreter> interpreter_;
   double invoke_seconds_ = 0;

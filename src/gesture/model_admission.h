@@ -1,0 +1,40 @@
+// The one way a model file comes into use: read into the program's memory, verified, its graph
+// admitted, built, allocated and run once, each step refusing with one line on standard error.
+// The program's model_init, handglow-eval and the model fuzzer all go through these functions.
+#pragma once
+
+#include <tensorflow/lite/error_reporter.h>
+#include <tensorflow/lite/interpreter.h>
+#include <tensorflow/lite/interpreter_builder.h>
+#include <tensorflow/lite/model_builder.h>
+
+#include <memory>
+#include <opencv2/core.hpp>
+#include <string>
+
+// Reads the whole file into bytes. A path that names no regular file (a directory, a FIFO, a
+// device) is refused before it is opened for reading, with one line saying so; false then, and
+// false without a message when the file cannot be opened or read.
+bool read_model_file(const char* path, std::string& bytes);
+// The verified model built from bytes, which must outlive it; empty when the verifier refuses.
+std::unique_ptr<tflite::FlatBufferModel> model_from_bytes(const std::string& bytes,
+                                                          tflite::ErrorReporter* reporter);
+// Both: empty when the file cannot be read or is no model.
+std::unique_ptr<tflite::FlatBufferModel> load_model_file(const char* path, std::string& bytes,
+                                                         tflite::ErrorReporter* reporter);
+
+// Builds the interpreter of a loaded model with builder (made from that model and the
+// built-in operators) into built and admits it. 0 when admitted: its tensors are allocated,
+// nothing in it is sized while running, and one run on a blank silhouette gave finite scores.
+// -1 after one line on standard error: "Error get interpreter\n", "Error AllocateTensors\n",
+// or an "Error model..." line saying what is refused. built may then hold an interpreter that
+// must not be run.
+int admit_model(const tflite::FlatBufferModel& model, tflite::InterpreterBuilder& builder,
+                std::unique_ptr<tflite::Interpreter>& built);
+
+// One classification as the program runs it: the silhouette into input tensor in_index with
+// silhouette_to_input, Invoke, and the scores read from tensor out_index after checking that
+// it still holds at least kGestureClasses float32 values. Null when any of this fails,
+// an exception from the library included.
+const float* run_model(tflite::Interpreter& built, int in_index, int out_index,
+                       const cv::Mat& silhouette);
