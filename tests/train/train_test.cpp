@@ -24,7 +24,7 @@ constexpr int kPerClass = 30;
 // The blobs lie anywhere, not on the sensor's 5-pixel grid that the shifts and outline changes
 // keep to: without them the test learns its few samples in few epochs.
 const std::vector<std::string> kTrainOptions = {"--epochs=25", "--threads=2", "--seed=3",
-                                                "--shift=0", "--outline=0"};
+                                                "--shift=0", "--zoom=0", "--outline=0"};
 
 // The 6 rows of integers that follow heading and the column header in a program's output.
 std::vector<std::vector<int>> matrix_after(const std::string& out, const std::string& heading) {

@@ -148,8 +148,8 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
                         const TrainOptions& options) {
   std::cout << "network: " << kNetworkDescription << "; " << weight_count(net) << " weights\n";
   const Augmentation& a = options.augmentation;
-  std::cout << "augmentation: shifts up to " << a.shift << " sensor pixel(s), outline changes "
-            << a.outline << ", mirroring " << (a.mirror ? "on" : "off") << "; dropout "
+  std::cout << "augmentation: shifts up to " << a.shift << " sensor pixel(s), zoom up to "
+            << a.zoom << ", outline changes " << a.outline << ", mirroring " << (a.mirror ? "on" : "off") << "; dropout "
             << options.dropout << ", weight decay " << options.weight_decay << "\n";
   Progress progress(std::cout, isatty(STDOUT_FILENO), options.epochs);
   const auto start = std::chrono::steady_clock::now();

@@ -11,9 +11,9 @@ const char* const kTrainUsage =
     "Trains the gesture model on the SAMPLE_ROOTs (directories 0 to 5 of 40x40 one-channel\n"
     "images, as capture mode writes them; each root one capture session) and writes it to\n"
     "OUTPUT.tflite. An option's value follows an = or comes as the next argument.\n"
-    "  --epochs=N           passes over the training samples (default 30)\n"
+    "  --epochs=N           passes over the training samples (default 50)\n"
     "  --batch=N            samples per training step (default 32)\n"
-    "  --learning-rate=X    AdamW's step size (default 0.003)\n"
+    "  --learning-rate=X    AdamW's step size (default 0.001)\n"
     "  --weight-decay=X     AdamW's weight decay (default 0.01)\n"
     "  --dropout=F          share of the dense layer's inputs dropped while training\n"
     "                       (default 0.25)\n"
@@ -25,8 +25,10 @@ const char* const kTrainUsage =
     "  --choose-epoch=best|last\n"
     "                       keep the epoch of the lowest validation loss (default best)\n"
     "  --shift=N            move training samples by up to N sensor pixels (default 1; 0 off)\n"
+    "  --zoom=F             bring the hand of a training sample nearer or farther by up to\n"
+    "                       this share of its size (default 0: off)\n"
     "  --outline=F          chance that a training sample's outline grows or shrinks by a\n"
-    "                       sensor pixel in places (default 0.5; 0 off)\n"
+    "                       sensor pixel in places (default 0: off)\n"
     "  --mirror=off|keep|A:B,...\n"
     "                       mirror half the training samples left to right: not at all\n"
     "                       (default), keeping their class, or swapping classes A and B\n"
@@ -112,12 +114,14 @@ void apply(TrainOptions& options, const std::string& name, const std::string& va
     if (!(options.weight_decay >= 0) || !std::isfinite(options.weight_decay)) {
       throw UsageError("--weight-decay: must be 0 or more, not " + value);
     }
-  } else if (name == "dropout" || name == "outline") {
+  } else if (name == "dropout" || name == "outline" || name == "zoom") {
     const double share = parse_number<double>(name, value);
     if (!(share >= 0 && share < 1)) {
       throw UsageError("--" + name + ": must be at least 0 and below 1, not " + value);
     }
-    (name == "dropout" ? options.dropout : options.augmentation.outline) = share;
+    (name == "dropout" ? options.dropout
+     : name == "zoom"  ? options.augmentation.zoom
+                       : options.augmentation.outline) = share;
   } else if (name == "shift") {
     options.augmentation.shift = parse_count(name, value, 0, 3);
   } else if (name == "split") {
@@ -147,7 +151,7 @@ std::string default_png(const std::string& output) {
 bool takes_value(const std::string& name) {
   static const char* const names[] = {
       "epochs", "batch",   "learning-rate", "weight-decay", "dropout", "validation", "split",
-      "choose-epoch", "shift", "outline", "mirror", "seed", "threads", "png"};
+      "choose-epoch", "shift", "zoom", "outline", "mirror", "seed", "threads", "png"};
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
