@@ -59,8 +59,8 @@ std::vector<HandPart> make(Shape shape) {
       break;
     case Shape::two:
       parts = closed();
-      parts.push_back(finger(-0.05, 0.2, -11, 0.38));
-      parts.push_back(finger(0.08, 0.2, 11, 0.38));
+      parts.push_back(finger(-0.05, 0.2, -20, 0.4));  // a V, about 40 degrees open
+      parts.push_back(finger(0.08, 0.2, 20, 0.4));
       break;
     case Shape::point:
       parts = closed();
