@@ -9,9 +9,9 @@
 #include "gesture.h"
 
 struct Augmentation {
-  int shift = 1;         // up to this many sensor pixels each way; 0 for none
-  // Off unless asked for: on the simulated hands both cost the shapes more than they gave the
-  // places (docs/generalisation.md).
+  // All off unless asked for: on the simulated hands each cost more on unseen conditions than
+  // it gave (docs/generalisation.md).
+  int shift = 0;         // up to this many sensor pixels each way; 0 for none
   double zoom = 0;       // the hand nearer or farther by up to this share of its size; 0 none
   double outline = 0;    // the chance that a sample's outline grows or shrinks in places
   bool mirror = false;   // mirror half the samples left to right

@@ -12,9 +12,9 @@ struct TrainOptions {
   std::vector<std::string> roots;  // one capture session each
   std::string output;
   std::string png;  // the training picture; OUTPUT.png unless given
-  int epochs = 50;
+  int epochs = 15;
   int batch = 32;
-  double learning_rate = 0.001;
+  double learning_rate = 0.003;
   double weight_decay = 0.01;
   double dropout = 0.25;
   double validation = 0.2;  // the share of each class held out
