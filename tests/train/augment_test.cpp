@@ -47,7 +47,7 @@ TEST(Augment, ShiftsByWholeSensorPixelsAndTheArmStillReachesTheEdge) {
   torch::Tensor inputs = batch_of(kHand).repeat({64, 1, 1, 1});
   torch::Tensor labels = torch::zeros({64}, torch::kLong);
   Augmentation shifts;
-  shifts.zoom = shifts.outline = 0;
+  shifts.shift = 1;
   augment(inputs, labels, shifts);
   ASSERT_EQ(inputs.sizes(), (std::vector<int64_t>{64, 40, 40, 3}));
   EXPECT_TRUE(inputs.select(3, 0).eq(inputs.select(3, 2)).all().item<bool>());
