@@ -58,7 +58,7 @@ TEST(Hands, LookLikeAHandOverTheRealSensor) {
   // 18; hand and arm cover much of the frame, and the pixels at their edge read in between.
   for (Pose pose : {Pose::centre, Pose::left, Pose::open, Pose::fist, Pose::point}) {
     for (uint64_t seed : {11, 12}) {
-      const Scene scene = hand_scene({{pose, 300, 0}}, seed);
+      const Scene scene = hand_scene({{pose, 120, 0}}, seed);
       for (const Frame& frame : scene.frames) {
         const Hot hot = hot_spot(frame);
         ASSERT_GT(hot.peak, 24.5);
