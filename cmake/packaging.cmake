@@ -103,7 +103,7 @@ handglow-train trains the gesture model of handglow with libtorch on the
 samples that handglow's capture mode writes, and exports it as a TensorFlow
 Lite model with its training curves.")
 set(CPACK_DEBIAN_TRAIN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libgcc-s1, libopencv-core410, libopencv-imgproc410, libopencv-imgcodecs410, libtensorflow-lite2.14.1, libtorch2.14")
+    "libc6, libstdc++6, libgcc-s1, libopencv-core410, libopencv-imgproc410, libopencv-imgcodecs410, libopencv-highgui410, libtensorflow-lite2.14.1, libtorch2.14")
 set(CPACK_DEBIAN_TRAIN_PACKAGE_SUGGESTS "handglow")
 set(CPACK_DEBIAN_TRAIN_PACKAGE_BREAKS "handglow (<< 0.1.0-1)")
 set(CPACK_DEBIAN_TRAIN_PACKAGE_REPLACES "handglow (<< 0.1.0-1)")

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <numeric>
 
@@ -11,25 +12,26 @@ namespace {
 
 struct Hot {
   double peak;
-  double x, y;  // the centre of the pixels warmer than the room by more than 3 degrees
+  double x, y;  // the centre of the pixels within 0.8 degrees of the warmest: the palm, which
+                // lies below the middle of the hand, a pose's place
   double coolest;
+  int warm;     // pixels more than 3 degrees above the coolest
 };
 
 Hot hot_spot(const Frame& frame) {
   Hot hot{*std::max_element(frame.begin(), frame.end()), 0, 0,
-          *std::min_element(frame.begin(), frame.end())};
+          *std::min_element(frame.begin(), frame.end()), 0};
   double weight = 0;
   for (int n = 0; n < 64; ++n) {
-    if (frame[n] > hot.coolest + 4) {
+    hot.warm += frame[n] > hot.coolest + 3;
+    if (frame[n] > hot.peak - 0.8) {
       hot.x += n % 8 + 0.5;
       hot.y += n / 8 + 0.5;
       weight += 1;
     }
   }
-  if (weight > 0) {
-    hot.x /= weight;
-    hot.y /= weight;
-  }
+  hot.x /= weight;
+  hot.y /= weight;
   return hot;
 }
 
@@ -38,36 +40,103 @@ TEST(Hands, PosesLieWhereTheirNamesSay) {
     Pose pose;
     double x, y;
   } poses[] = {{Pose::left, 1.7, 4.0},  {Pose::centre, 4.0, 4.0},  {Pose::right, 6.3, 4.0},
-               {Pose::raised, 4.0, 1.7}, {Pose::lowered, 4.0, 6.3}};
+               {Pose::raised, 4.0, 1.7}, {Pose::lowered, 4.0, 6.3}, {Pose::open, 4.0, 3.8},
+               {Pose::fist, 4.0, 3.8}};
   for (const auto& p : poses) {
-    const Scene scene = hand_scene({{p.pose, 200, 0}}, 7);
-    for (const Frame& frame : scene.frames) {
-      const Hot hot = hot_spot(frame);
-      ASSERT_NEAR(hot.x, p.x, 1.0) << static_cast<int>(p.pose);
-      ASSERT_NEAR(hot.y, p.y, 1.0) << static_cast<int>(p.pose);
+    for (uint64_t seed : {7, 8, 9}) {
+      for (const Frame& frame : hand_scene({{p.pose, 100, 0}}, seed).frames) {
+        const Hot hot = hot_spot(frame);
+        ASSERT_NEAR(hot.x, p.x, 1.5) << static_cast<int>(p.pose) << " seed " << seed;
+        ASSERT_NEAR(hot.y, p.y + 0.5, 1.8) << static_cast<int>(p.pose) << " seed " << seed;
+      }
     }
   }
 }
 
 TEST(Hands, LookLikeAHandOverTheRealSensor) {
-  // Partly covered pixels: the hand peaks near 28 to 29 degrees, the room stays 17 to 24.
-  const Scene scene = hand_scene({{Pose::centre, 800, 0}}, 11);
-  double lowest_peak = 100, highest_peak = 0, coolest = 100, warmest_room = 0;
-  for (const Frame& frame : scene.frames) {
-    const Hot hot = hot_spot(frame);
-    lowest_peak = std::min(lowest_peak, hot.peak);
-    highest_peak = std::max(highest_peak, hot.peak);
-    coolest = std::min(coolest, hot.coolest);
-    warmest_room = std::max(warmest_room, frame[0]);  // a corner: never under the hand
+  // The palm's pixels peak at 24.5 to 29 degrees in a room whose coolest pixel reads 15 to
+  // 18; hand and arm cover much of the frame, and the pixels at their edge read in between.
+  for (Pose pose : {Pose::centre, Pose::left, Pose::open, Pose::fist, Pose::point}) {
+    for (uint64_t seed : {11, 12}) {
+      const Scene scene = hand_scene({{pose, 120, 0}}, seed);
+      for (const Frame& frame : scene.frames) {
+        const Hot hot = hot_spot(frame);
+        ASSERT_GT(hot.peak, 24.5);
+        ASSERT_LT(hot.peak, 29.5);
+        ASSERT_GT(hot.coolest, 15.0);
+        ASSERT_LT(hot.coolest, 18.0);
+        ASSERT_GE(hot.warm, 8) << static_cast<int>(pose);
+        const int between = std::count_if(frame.begin(), frame.end(), [&](double t) {
+          return t > hot.coolest + 2.5 && t < hot.peak - 2.5;
+        });
+        ASSERT_GE(between, 3) << static_cast<int>(pose);
+      }
+    }
   }
-  EXPECT_GT(lowest_peak, 27.0);
-  EXPECT_LT(highest_peak, 30.0);
-  EXPECT_GT(coolest, 16.0);
-  EXPECT_LT(warmest_room, 25.0);
-  // No hand: the room alone, every pixel within a degree of its neighbours' mean.
-  for (const Frame& frame : hand_scene({{Pose::none, 50, 0}}, 11).frames) {
-    const double mean = std::accumulate(frame.begin(), frame.end(), 0.0) / 64;
-    for (double t : frame) ASSERT_NEAR(t, mean, 1.0);
+  // Near, the same hand covers more than far; an open hand more than a fist.
+  auto warm_pixels = [](Pose pose, const char* conditions) {
+    double warm = 0;
+    for (uint64_t seed = 1; seed <= 10; ++seed) {
+      for (const Frame& frame :
+           hand_scene({{pose, 20, 0}}, seed, parse_hand_conditions(conditions)).frames) {
+        warm += hot_spot(frame).warm;
+      }
+    }
+    return warm / 200;
+  };
+  EXPECT_GT(warm_pixels(Pose::centre, "size=8"), warm_pixels(Pose::centre, "size=3") + 4);
+  EXPECT_GT(warm_pixels(Pose::open, "size=7"), warm_pixels(Pose::fist, "size=7") + 2);
+}
+
+TEST(Hands, TheRoomAloneShowsTheSensorsNoiseAndTheWarmThingsInIt) {
+  // No hand and no drift: each pixel varies by the sensor's noise around a level of its own.
+  const HandConditions still = parse_hand_conditions("drift=0,objects=0");
+  const Scene scene = hand_scene({{Pose::none, 400, 0}}, 3, still);
+  double spread = 0;
+  for (int n = 0; n < 64; ++n) {
+    double sum = 0, squares = 0;
+    for (const Frame& frame : scene.frames) {
+      sum += frame[n];
+      squares += frame[n] * frame[n];
+    }
+    const double mean = sum / 400;
+    spread += std::sqrt(squares / 400 - mean * mean) / 64;
+    ASSERT_NEAR(mean, still.room, 1.0);
+  }
+  EXPECT_NEAR(spread, 0.16, 0.03);
+  // A warm thing in the room: some pixel reads well above the rest, and always the same one.
+  const Scene warm = hand_scene({{Pose::none, 50, 0}}, 3, parse_hand_conditions("objects=1,warmth=8"));
+  const auto warmest = [](const Frame& f) { return std::max_element(f.begin(), f.end()) - f.begin(); };
+  for (const Frame& frame : warm.frames) {
+    ASSERT_GT(hot_spot(frame).peak, hot_spot(frame).coolest + 3);
+    ASSERT_EQ(warmest(frame), warmest(warm.frames[0]));
+  }
+}
+
+TEST(HandConditions, ReadsNamedValuesAndRefusesTheRest) {
+  const HandConditions c = parse_hand_conditions("room=15.5,hand=27,size=3,objects=2");
+  EXPECT_EQ(c.room, 15.5);
+  EXPECT_EQ(c.hand, 27);
+  EXPECT_EQ(c.size, 3);
+  EXPECT_EQ(c.objects, 2);
+  EXPECT_EQ(c.noise, HandConditions().noise);
+  const struct {
+    const char* text;
+    const char* reason;
+  } bad[] = {
+      {"room", "room=: a number from -20 to 60 expected"},
+      {"size=0.5", "size=0.5: a number from 1 to 20 expected"},
+      {"hand=29C", "hand=29C: a number from -20 to 80 expected"},
+      {"colour=red", "\"colour=red\" is none of room, drift, hand, size, tilt, sway, objects, "
+                     "warmth, noise, offsets"},
+  };
+  for (const auto& b : bad) {
+    try {
+      parse_hand_conditions(b.text);
+      ADD_FAILURE() << "accepted " << b.text;
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), b.reason);
+    }
   }
 }
 
@@ -95,18 +164,22 @@ TEST(HandScript, ReadsStepsAndRefusesWhatItCannotUse) {
     std::ofstream(path) << text;
     return read_hand_script(path);
   };
-  const auto steps = parse("# warm up\nnone 10\nleft 20 2\n4 5 0  # raised\n");
-  ASSERT_EQ(steps.size(), 3u);
+  const auto steps = parse("# warm up\nnone 10\nleft 20 2\n4 5 0  # raised\npoint 7\n");
+  ASSERT_EQ(steps.size(), 4u);
   EXPECT_EQ(steps[0].pose, Pose::none);
   EXPECT_EQ(steps[0].move, 3);
   EXPECT_EQ(steps[1].hold, 20);
   EXPECT_EQ(steps[2].pose, Pose::raised);
   EXPECT_EQ(steps[2].move, 0);
+  EXPECT_EQ(steps[3].pose, Pose::point);
 
   const struct {
     std::string text, reason;
   } bad[] = {
-      {"wave 10\n", ":1: \"wave\" is no pose (left, centre, right, none, raised, lowered)"},
+      {"wave 10\n", ":1: \"wave\" is no pose (left, centre, right, none, raised, lowered, open, "
+       "fist, two, point)"},
+      {"6 10\n", ":1: \"6\" is no pose (left, centre, right, none, raised, lowered, open, fist, "
+       "two, point)"},
       {"left\n", ":1: a step holds its pose for one frame or more"},
       {"left 0\n", ":1: a step holds its pose for one frame or more"},
       {"left 10 -1\n", ":1: \"-1\" is no count of frames"},

@@ -74,8 +74,22 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"OnlyDamagedSamples", {kTrain, "DIR/damaged", "DIR/m.tflite"}, 1,
                 "handglow-train: warning: skipping DIR/damaged/1/0.jpg: not a readable image\n"
                 "handglow-train: warning: 1 damaged or unreadable file(s) skipped\n"
+                "handglow-train: warning: DIR/damaged/1 holds no usable sample\n"
                 "handglow-train: no samples in DIR/damaged: expected directories 0 to 5 of "
                 "40x40 one-channel images"},
+        // Every session must hold samples; nothing is trained on the others.
+        Refusal{"OneOfTwoRootsWithoutClasses",
+                {kTrain, "DIR/good", "DIR/no_classes", "DIR/m.tflite"}, 1,
+                "handglow-train: skipping directory DIR/no_classes/x: not a class directory (0 "
+                "to 5)\n"
+                "handglow-train: no samples in DIR/no_classes: expected directories 0 to 5 of "
+                "40x40 one-channel images"},
+        Refusal{"RootsWithoutOutput", {kTrain, "DIR/good", "DIR/damaged"}, 1,
+                "handglow-train: cannot write DIR/damaged: Is a directory"},
+        Refusal{"BadMirror", {kTrain, "DIR/good", "DIR/m.tflite", "--mirror=0:2,2:4"}, 2,
+                "handglow-train: --mirror: class 2 is in two pairs"},
+        Refusal{"BadSplit", {kTrain, "DIR/good", "DIR/m.tflite", "--split=shuffled"}, 2,
+                "handglow-train: --split: time or random, not 'shuffled'"},
         Refusal{"UnwritableModel", {kTrain, "DIR/good", "/nonexistent/dir/m.tflite"}, 1,
                 "handglow-train: cannot write /nonexistent/dir/m.tflite: No such file or "
                 "directory"},
@@ -112,6 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"EvalDamagedModel", {kEval, "DIR/garbage.tflite", "DIR/good"}, 1,
                 "handglow-eval: cannot load DIR/garbage.tflite: not a valid .tflite model"},
         Refusal{"EvalMissingRoot", {kEval, "DIR/usable.tflite", "DIR/missing"}, 1,
+                "handglow-eval: no such directory: DIR/missing"},
+        Refusal{"EvalOneOfTwoRootsMissing",
+                {kEval, "DIR/usable.tflite", "DIR/good", "DIR/missing"}, 1,
                 "handglow-eval: no such directory: DIR/missing"},
         Refusal{"EvalOneArgument", {kEval, "DIR/usable.tflite"}, 2,
                 "handglow-eval: expected a model and a sample root"}),

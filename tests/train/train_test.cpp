@@ -21,7 +21,10 @@
 namespace {
 
 constexpr int kPerClass = 30;
-const std::vector<std::string> kTrainOptions = {"--epochs=25", "--threads=2", "--seed=3"};
+// The blobs lie anywhere, not on the sensor's 5-pixel grid that the shifts and outline changes
+// keep to: without them the test learns its few samples in few epochs.
+const std::vector<std::string> kTrainOptions = {"--epochs=25", "--threads=2", "--seed=3",
+                                                "--shift=0", "--zoom=0", "--outline=0"};
 
 // The 6 rows of integers that follow heading and the column header in a program's output.
 std::vector<std::vector<int>> matrix_after(const std::string& out, const std::string& heading) {
@@ -85,23 +88,24 @@ TEST_F(TrainTool, TrainsOnTheClassDirectoriesAndSkipsTheRest) {
   EXPECT_NE(run_->err.find("skipping " + root() + "/4/8.png: a 40x40 image with 3 channels"),
             std::string::npos) << run_->err;
   EXPECT_NE(run_->err.find("2 damaged or unreadable file(s) skipped"), std::string::npos);
-  EXPECT_NE(run_->out.find("180 samples (class 0: 30, class 1: 30"), std::string::npos)
-      << run_->out;
-  // A fifth of every class held out.
-  EXPECT_NE(run_->out.find("training on 144, validating on 36"), std::string::npos);
+  EXPECT_NE(run_->out.find("180 samples in 1 session(s) (class 0: 30, class 1: 30"),
+            std::string::npos) << run_->out;
+  // The last fifth of every class held out, with the copies of those silhouettes.
+  EXPECT_NE(run_->out.find("training on 139, validating on 41"), std::string::npos);
   EXPECT_NE(run_->out.find("epoch 25/25  loss"), std::string::npos);
-  EXPECT_NE(run_->out.find("TensorFlow Lite against libtorch on 36 validation samples"),
+  EXPECT_NE(run_->out.find("TensorFlow Lite against libtorch on 41 validation samples"),
             std::string::npos);
 
   const auto confusion = matrix_after(run_->out, "confusion matrix of the validation samples");
   ASSERT_EQ(confusion.size(), 6u) << run_->out;
-  int correct = 0;
+  int correct = 0, validated = 0;
   for (int truth = 0; truth < kGestureClasses; ++truth) {
     ASSERT_EQ(confusion[truth].size(), 6u);
-    EXPECT_EQ(std::accumulate(confusion[truth].begin(), confusion[truth].end(), 0), 6);
+    validated += std::accumulate(confusion[truth].begin(), confusion[truth].end(), 0);
     correct += confusion[truth][truth];
   }
-  EXPECT_GE(correct, 34);
+  EXPECT_EQ(validated, 41);
+  EXPECT_GE(correct, 36);
 
   const cv::Mat plot = cv::imread(dir_->file("hand.png"), cv::IMREAD_UNCHANGED);
   ASSERT_FALSE(plot.empty()) << "no picture next to the model";

@@ -1,5 +1,6 @@
 #include "hands.h"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -7,79 +8,174 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "hand_shapes.h"
+
 namespace {
 
+constexpr double kPi = std::numbers::pi;
+constexpr double kRoomPeriod = 400;  // frames of one sweep of the room's drift
+constexpr int kSubsamples = 10;      // per pixel and axis
+// A pixel's view reaches a little into its neighbours' (the lens is no sharp square), so a
+// hand's edge shows in two pixels, each reading in between.
+constexpr double kSpread = 0.1;
+// A pose's place is the middle of the hand, between the palm's centre and the fingertips.
+constexpr double kMiddle = 0.15;
+
+// Draws from the engine directly: the standard's distributions differ between libraries, and
+// the same seed must give the same frames everywhere.
+class Random {
+ public:
+  explicit Random(std::seed_seq& sequence) : engine_(sequence) {}
+  explicit Random(uint64_t seed) : engine_(seed) {}
+  double unit() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }  // [0, 1)
+  double either(double amount) { return amount * (2 * unit() - 1); }          // [-a, a)
+  double gauss(double deviation) {  // Box-Muller
+    const double radius = std::sqrt(-2 * std::log(1 - unit()));
+    return deviation * radius * std::cos(2 * kPi * unit());
+  }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+// Where a pose holds the hand, in sensor pixels (0 to 8 across and down), and which shape.
 struct Place {
-  double x, y;  // the hand's centre, in sensor pixels: 0 to 8 across, 0 to 8 down
+  double x, y;
+  Shape shape;
 };
 
 Place place_of(Pose pose) {
   switch (pose) {
-    case Pose::left: return {1.7, 4.0};
-    case Pose::centre: return {4.0, 4.0};
-    case Pose::right: return {6.3, 4.0};
-    case Pose::none: return {4.0, 11.5};  // out of view, below the sensor's field
-    case Pose::raised: return {4.0, 1.7};
-    case Pose::lowered: return {4.0, 6.3};
+    case Pose::left: return {1.7, 4.0, Shape::flat};
+    case Pose::centre: return {4.0, 4.0, Shape::flat};
+    case Pose::right: return {6.3, 4.0, Shape::flat};
+    case Pose::none: return {4.0, 12.5, Shape::flat};  // out of view, below the sensor's field
+    case Pose::raised: return {4.0, 1.7, Shape::flat};
+    case Pose::lowered: return {4.0, 6.3, Shape::flat};
+    case Pose::open: return {4.0, 3.8, Shape::open};
+    case Pose::fist: return {4.0, 3.8, Shape::fist};
+    case Pose::two: return {4.0, 3.8, Shape::two};
+    case Pose::point: return {4.0, 3.8, Shape::point};
   }
-  return {4.0, 11.5};
+  return {4.0, 12.5, Shape::flat};
 }
 
-// A hand at gesture distance fills only part of a pixel's view: seen through the sensor it is
-// an ellipse about 2.6 by 3.2 pixels whose fully covered pixels read near 29 degrees.
-constexpr double kHalfWidth = 1.3;
-constexpr double kHalfHeight = 1.6;
-constexpr double kHandCelsius = 28.8;
-// The room drifts between about 17 and 24 degrees, one sweep every kRoomPeriod frames.
-constexpr double kRoomMiddle = 20.5;
-constexpr double kRoomSwing = 3.5;
-constexpr double kRoomPeriod = 400;
-constexpr int kSubsamples = 8;  // per pixel and axis, for the covered share of each pixel
-
-struct Hand {
-  Place centre;
-  double half_width, half_height, celsius;
+// The hand as one frame sees it.
+struct Placement {
+  double x, y;       // the middle of the hand, sensor pixels
+  double angle;      // radians clockwise; 0 has the fingers pointing up
+  double span;       // the open hand's span, sensor pixels
+  double celsius;    // the palm's reading
+  Shape shape;
 };
 
-// The share of pixel (px, py) that the hand covers.
-double coverage(const Hand& hand, int px, int py) {
-  int inside = 0;
-  for (int sy = 0; sy < kSubsamples; ++sy) {
-    for (int sx = 0; sx < kSubsamples; ++sx) {
-      const double dx = (px + (sx + 0.5) / kSubsamples - hand.centre.x) / hand.half_width;
-      const double dy = (py + (sy + 0.5) / kSubsamples - hand.centre.y) / hand.half_height;
-      if (dx * dx + dy * dy <= 1.0) ++inside;
-    }
-  }
-  return static_cast<double>(inside) / (kSubsamples * kSubsamples);
+// One hold of a pose: the arm comes from an elbow below and to the right of the frame, and
+// every hold is a little different in place, rotation, distance and warmth.
+Placement hold_of(Pose pose, const HandConditions& c, double hand_celsius, Random& random) {
+  const Place place = place_of(pose);
+  const double elbow_x = 4 + 0.5 * (place.x - 4) + 1.0, elbow_y = 14;
+  Placement p;
+  p.x = place.x + random.either(0.35);
+  p.y = place.y + random.either(0.35);
+  p.angle = std::atan2(place.x - elbow_x, elbow_y - place.y) + random.either(c.tilt) * kPi / 180;
+  p.span = c.size * (1 + random.either(0.06));
+  p.celsius = hand_celsius + random.either(0.3);
+  p.shape = place.shape;
+  return p;
 }
 
-Frame render(Place centre, size_t n, uint64_t seed, const std::array<double, 64>& fixed_pattern,
-             double room_phase) {
+Placement between(const Placement& a, const Placement& b, double t) {
+  auto mix = [t](double x, double y) { return x + t * (y - x); };
+  return {mix(a.x, b.x), mix(a.y, b.y), mix(a.angle, b.angle), mix(a.span, b.span),
+          mix(a.celsius, b.celsius), t < 0.5 ? a.shape : b.shape};
+}
+
+struct WarmThing {
+  double x, y, radius, warmth;
+};
+
+// What stays the same for the whole run: the room's gradient and warm things, the pixels'
+// offsets, and the phases of the drift and the sway.
+struct Setting {
+  HandConditions conditions;
+  double hand_celsius;
+  double gradient_x, gradient_y;
+  std::vector<WarmThing> things;
+  std::array<double, 64> offsets;
+  double room_phase;
+  std::array<double, 6> sway_phase;
+};
+
+Setting setting_of(const HandConditions& c, Random& random) {
+  Setting s{c, c.hand + random.either(0.4), random.either(0.5), random.either(0.5), {}, {}, 0, {}};
+  for (int i = 0; i < c.objects; ++i) {
+    s.things.push_back({0.5 + 7 * random.unit(), 0.5 + 7 * random.unit(),
+                        0.3 + 0.5 * random.unit(), c.warmth * (0.6 + 0.8 * random.unit())});
+  }
+  for (double& offset : s.offsets) offset = random.either(c.offsets);
+  s.room_phase = random.unit();
+  for (double& phase : s.sway_phase) phase = 2 * kPi * random.unit();
+  return s;
+}
+
+// The small movements of a hand held still: slow wander, a little turning, a little nearer
+// and farther.
+Placement swayed(Placement p, const Setting& s, double n) {
+  const double a = s.conditions.sway;
+  const auto& phase = s.sway_phase;
+  auto wave = [n](double period, double at) { return std::sin(2 * kPi * n / period + at); };
+  p.x += 0.2 * a * (wave(37, phase[0]) + 0.5 * wave(11, phase[1]));
+  p.y += 0.2 * a * (wave(43, phase[2]) + 0.5 * wave(13, phase[3]));
+  p.angle += a * 4 * kPi / 180 * wave(31, phase[4]);
+  p.span *= 1 + 0.03 * a * wave(53, phase[5]);
+  return p;
+}
+
+double background(const Setting& s, double room, double x, double y) {
+  double t = room + s.gradient_x * (x - 4) / 4 + s.gradient_y * (y - 4) / 4;
+  for (const WarmThing& thing : s.things) {
+    const double dx = x - thing.x, dy = y - thing.y;
+    if (dx * dx + dy * dy <= thing.radius * thing.radius) t += thing.warmth;
+  }
+  return t;
+}
+
+// Renders at kSubsamples x kSubsamples points a pixel, then averages each pixel's view.
+Frame render(const Placement& hand, const Setting& s, size_t n, uint64_t seed) {
   std::seed_seq sequence{seed, static_cast<uint64_t>(n)};
-  std::mt19937_64 random(sequence);
-  std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  const Hand hand{{centre.x + 0.3 * unit(random), centre.y + 0.3 * unit(random)},
-                  kHalfWidth * (1 + 0.1 * unit(random)),
-                  kHalfHeight * (1 + 0.1 * unit(random)),
-                  kHandCelsius + 0.5 * unit(random)};
-  const double room =
-      kRoomMiddle + kRoomSwing * std::sin(2 * std::numbers::pi * (n / kRoomPeriod + room_phase));
+  Random random(sequence);
+  const HandConditions& c = s.conditions;
+  const double room = c.room + c.drift * std::sin(2 * kPi * (n / kRoomPeriod + s.room_phase));
+  const double palm = hand.celsius + random.either(0.1);
+  const double across_x = std::cos(hand.angle) / hand.span, across_y = std::sin(hand.angle) / hand.span;
+  const double up_x = std::sin(hand.angle) / hand.span, up_y = -std::cos(hand.angle) / hand.span;
+  const std::vector<HandPart>& parts = hand_parts(hand.shape);
+  constexpr double kStep = (1 + 2 * kSpread) / kSubsamples;
   Frame frame;
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      const double share = coverage(hand, x, y);
-      frame[8 * y + x] = room + share * (hand.celsius - room) + fixed_pattern[8 * y + x] +
-                         0.5 * unit(random);
+  for (int py = 0; py < 8; ++py) {
+    for (int px = 0; px < 8; ++px) {
+      double sum = 0;
+      for (int sy = 0; sy < kSubsamples; ++sy) {
+        const double y = py - kSpread + (sy + 0.5) * kStep;
+        for (int sx = 0; sx < kSubsamples; ++sx) {
+          const double x = px - kSpread + (sx + 0.5) * kStep;
+          const double dx = x - hand.x, dy = y - hand.y;
+          const double cooler = hand_point(parts, dx * across_x + dy * across_y, dx * up_x + dy * up_y + kMiddle);
+          sum += cooler >= 0 ? palm - cooler : background(s, room, x, y);
+        }
+      }
+      frame[8 * py + px] =
+          sum / (kSubsamples * kSubsamples) + s.offsets[8 * py + px] + random.gauss(c.noise);
     }
   }
   return frame;
 }
 
 bool read_pose(const std::string& word, Pose* pose) {
-  static const char* const names[] = {"left", "centre", "right", "none", "raised", "lowered"};
-  for (int c = 0; c < 6; ++c) {
-    if (word == names[c] || word == std::to_string(c)) {
+  static const char* const names[] = {"left", "centre", "right", "none",  "raised",
+                                      "lowered", "open", "fist",  "two",   "point"};
+  for (int c = 0; c < 10; ++c) {
+    if (word == names[c] || (c < 6 && word == std::to_string(c))) {
       *pose = static_cast<Pose>(c);
       return true;
     }
@@ -97,7 +193,44 @@ bool read_count(const std::string& word, int* count) {
   return used == word.size() && *count >= 0;
 }
 
+double read_value(const std::string& name, const std::string& text, double low, double high) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !(value >= low && value <= high)) {
+    std::ostringstream why;
+    why << name << "=" << text << ": a number from " << low << " to " << high << " expected";
+    throw std::runtime_error(why.str());
+  }
+  return value;
+}
+
 }  // namespace
+
+HandConditions parse_hand_conditions(const std::string& text) {
+  HandConditions c;
+  std::istringstream items(text);
+  for (std::string item; std::getline(items, item, ',');) {
+    const size_t equals = item.find('=');
+    const std::string name = item.substr(0, equals);
+    const std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
+    if (name == "room") c.room = read_value(name, value, -20, 60);
+    else if (name == "drift") c.drift = read_value(name, value, 0, 20);
+    else if (name == "hand") c.hand = read_value(name, value, -20, 80);
+    else if (name == "size") c.size = read_value(name, value, 1, 20);
+    else if (name == "tilt") c.tilt = read_value(name, value, 0, 90);
+    else if (name == "sway") c.sway = read_value(name, value, 0, 5);
+    else if (name == "objects") c.objects = static_cast<int>(read_value(name, value, 0, 10));
+    else if (name == "warmth") c.warmth = read_value(name, value, 0, 60);
+    else if (name == "noise") c.noise = read_value(name, value, 0, 5);
+    else if (name == "offsets") c.offsets = read_value(name, value, 0, 5);
+    else {
+      throw std::runtime_error("\"" + item + "\" is none of room, drift, hand, size, tilt, sway, "
+                               "objects, warmth, noise, offsets");
+    }
+  }
+  return c;
+}
 
 std::vector<HandStep> read_hand_script(const std::string& path) {
   std::ifstream in(path);
@@ -112,7 +245,8 @@ std::vector<HandStep> read_hand_script(const std::string& path) {
     HandStep step{Pose::none, 0, 3};
     if (fields.size() > 3) scene_file_error(path, number, "a step is POSE HOLD [MOVE]");
     if (!read_pose(fields[0], &step.pose)) {
-      scene_file_error(path, number, "\"" + fields[0] + "\" is no pose (left, centre, right, none, raised, lowered)");
+      scene_file_error(path, number, "\"" + fields[0] + "\" is no pose (left, centre, right, none, "
+                                     "raised, lowered, open, fist, two, point)");
     }
     if (fields.size() < 2 || !read_count(fields[1], &step.hold) || step.hold == 0) {
       scene_file_error(path, number, "a step holds its pose for one frame or more");
@@ -127,25 +261,20 @@ std::vector<HandStep> read_hand_script(const std::string& path) {
   return steps;
 }
 
-Scene hand_scene(const std::vector<HandStep>& steps, uint64_t seed) {
-  std::mt19937_64 setup(seed);
-  std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  std::array<double, 64> fixed_pattern;  // each pixel's own small offset, for the whole run
-  for (double& offset : fixed_pattern) offset = 0.2 * unit(setup);
-  const double room_phase = 0.5 * (unit(setup) + 1.0);
-
+Scene hand_scene(const std::vector<HandStep>& steps, uint64_t seed,
+                 const HandConditions& conditions) {
+  Random setup(seed);
+  const Setting setting = setting_of(conditions, setup);
   Scene scene;
-  Place from = place_of(Pose::none);
+  Placement from = hold_of(Pose::none, conditions, setting.hand_celsius, setup);
+  auto add = [&](const Placement& p) {
+    const size_t n = scene.frames.size();
+    scene.frames.push_back(render(swayed(p, setting, static_cast<double>(n)), setting, n, seed));
+  };
   for (const HandStep& step : steps) {
-    const Place to = place_of(step.pose);
-    for (int i = 1; i <= step.move; ++i) {  // on the way, not yet there
-      const double t = static_cast<double>(i) / (step.move + 1);
-      const Place on_the_way{from.x + t * (to.x - from.x), from.y + t * (to.y - from.y)};
-      scene.frames.push_back(render(on_the_way, scene.frames.size(), seed, fixed_pattern, room_phase));
-    }
-    for (int i = 0; i < step.hold; ++i) {
-      scene.frames.push_back(render(to, scene.frames.size(), seed, fixed_pattern, room_phase));
-    }
+    const Placement to = hold_of(step.pose, conditions, setting.hand_celsius, setup);
+    for (int i = 1; i <= step.move; ++i) add(between(from, to, static_cast<double>(i) / (step.move + 1)));
+    for (int i = 0; i < step.hold; ++i) add(to);
     from = to;
   }
   return scene;

@@ -1,5 +1,6 @@
-// Simulated hands: frames of a hand held over the sensor in one of six poses, rendered at the
-// sensor's own 8x8 resolution the way the real part sees it.
+// Simulated hands: frames of a hand held over the sensor, in one of six places or as one of
+// four shapes, with its wrist and forearm, in a room with warm things in it, read through the
+// sensor's own noise and offsets.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,11 @@
 
 #include "scene.h"
 
-// The poses, numbered as the demo model's classes.
-enum class Pose { left = 0, centre = 1, right = 2, none = 3, raised = 4, lowered = 5 };
+// The places, numbered as the demo model's classes, then the shapes, held over the middle.
+enum class Pose {
+  left = 0, centre = 1, right = 2, none = 3, raised = 4, lowered = 5,
+  open = 6, fist = 7, two = 8, point = 9,
+};
 
 // One step of a hand script: move to the pose over `move` frames, then hold it `hold` frames.
 struct HandStep {
@@ -18,11 +22,30 @@ struct HandStep {
   int move;
 };
 
+// What the room, the hand and the sensor are like; a bench varies them.
+struct HandConditions {
+  double room = 17.0;           // the room's mean reading, degrees
+  double drift = 1.0;           // its slow swing, up to this many degrees each way
+  double hand = 28.5;           // what a pixel the palm fills reads, degrees
+  double size = 6.0;            // the open hand's span in sensor pixels: about 2 far, 8 near
+  double tilt = 12.0;           // each hold's own rotation, up to this many degrees each way
+  double sway = 1.0;            // the movement during a hold, 1 the usual amount, 0 none
+  int objects = 1;              // warm things in the background
+  double warmth = 3.5;          // how much warmer than the room they read
+  double noise = 0.16;          // the sensor's noise (standard deviation) at 10 frames a second
+  double offsets = 0.3;         // each pixel's own offset, up to this many degrees each way
+};
+
+// Reads "NAME=VALUE,..." with the names of HandConditions' fields. Throws std::runtime_error
+// naming what it cannot use.
+HandConditions parse_hand_conditions(const std::string& text);
+
 // Reads a hand script: a step a line, "POSE HOLD [MOVE]", POSE a name (left, centre, right,
-// none, raised, lowered) or its class number, HOLD and MOVE counts of frames (MOVE 3 when not
-// given). Blank lines and text after '#' are skipped. Throws std::runtime_error with the file,
-// line and reason on anything else.
+// none, raised, lowered, open, fist, two, point) or a place's class number 0 to 5, HOLD and
+// MOVE counts of frames (MOVE 3 when not given). Blank lines and text after '#' are skipped.
+// Throws std::runtime_error with the file, line and reason on anything else.
 std::vector<HandStep> read_hand_script(const std::string& path);
 
-// Renders the script's frames. The same steps and seed give the same frames.
-Scene hand_scene(const std::vector<HandStep>& steps, uint64_t seed);
+// Renders the script's frames. The same steps, seed and conditions give the same frames.
+Scene hand_scene(const std::vector<HandStep>& steps, uint64_t seed,
+                 const HandConditions& conditions = {});

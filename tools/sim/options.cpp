@@ -19,6 +19,9 @@ const char* const kSimUsage =
     "  --sequence=FILE        frames: 64 temperatures a line, one frame a line\n"
     "  --hands=SCRIPT         a simulated hand, moving through the poses of SCRIPT\n"
     "  --seed=N               the hands' randomness (default 1): the same seed, the same frames\n"
+    "  --hand-conditions=LIST the hands' room, hand and sensor, NAME=VALUE,...: room, drift,\n"
+    "                         hand (degrees), size (span in pixels), tilt (degrees), sway,\n"
+    "                         objects, warmth (degrees), noise, offsets (degrees)\n"
     "  --repeat               play the sequence again after its last frame (default: hold it)\n"
     "  --pace=read|wall       the next frame on every read (default), or at the sensor's\n"
     "                         frame rate in wall time (10 fps, 1 fps when so configured)\n"
@@ -53,7 +56,7 @@ const char* const kSimUsage =
 namespace {
 
 enum Option {
-  kTemperature = 256, kGrid, kSequence, kHands, kSeed, kRepeat, kPace, kNoI2c, kRefuseAddress, kFailConfig,
+  kTemperature = 256, kGrid, kSequence, kHands, kHandConditions, kSeed, kRepeat, kPace, kNoI2c, kRefuseAddress, kFailConfig,
   kFailPointer, kFailRead, kShortRead, kRandomFaults, kNoFb, kFailFb, kFbSize, kBusLog, kBusLogTimes, kKeys, kXvfb, kHelp,
 };
 
@@ -62,6 +65,7 @@ const option kOptions[] = {
     {"grid", required_argument, nullptr, kGrid},
     {"sequence", required_argument, nullptr, kSequence},
     {"hands", required_argument, nullptr, kHands},
+    {"hand-conditions", required_argument, nullptr, kHandConditions},
     {"seed", required_argument, nullptr, kSeed},
     {"repeat", no_argument, nullptr, kRepeat},
     {"pace", required_argument, nullptr, kPace},
@@ -108,6 +112,7 @@ Options parse_options(int argc, char** argv) {
   options.scene = constant_scene(22);
   int scenes = 0;
   std::vector<HandStep> hand_steps;
+  HandConditions conditions;
   uint64_t seed = 1;
   bool repeat = false;
   opterr = 0;
@@ -142,6 +147,13 @@ Options parse_options(int argc, char** argv) {
           refuse(error.what());
         }
         ++scenes;
+        break;
+      case kHandConditions:
+        try {
+          conditions = parse_hand_conditions(optarg);
+        } catch (const std::runtime_error& error) {
+          refuse("--hand-conditions: " + std::string(error.what()));
+        }
         break;
       case kSeed: seed = parse_number<uint64_t>(arg, "--seed"); break;
       case kRepeat: repeat = true; break;
@@ -199,7 +211,7 @@ Options parse_options(int argc, char** argv) {
     }
   }
   if (scenes > 1) refuse("give one of --temperature, --grid, --sequence and --hands");
-  if (!hand_steps.empty()) options.scene = hand_scene(hand_steps, seed);
+  if (!hand_steps.empty()) options.scene = hand_scene(hand_steps, seed, conditions);
   options.scene.repeat = repeat;
   for (int i = optind; i < argc; ++i) options.command.emplace_back(argv[i]);
   if (options.command.empty()) refuse("no command to run");

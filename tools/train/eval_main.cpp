@@ -1,4 +1,4 @@
-// handglow-eval MODEL.tflite SAMPLE_ROOT: how well a model recognises a sample root, judged as
+// handglow-eval MODEL.tflite SAMPLE_ROOT...: how well a model recognises sample roots, judged as
 // the program judges a frame.
 #include <algorithm>
 #include <cstdio>
@@ -16,11 +16,11 @@ namespace {
 const char* const kProgram = "handglow-eval";
 
 const char* const kUsage =
-    "usage: handglow-eval MODEL.tflite SAMPLE_ROOT [--window=L,H]\n"
-    "Scores every sample of SAMPLE_ROOT (directories 0 to 5 of 40x40 one-channel images) with\n"
-    "the model, as handglow does: an answer is correct when its best class is the right one\n"
-    "with a score of 0.9 or more. Frame files in SAMPLE_ROOT are rendered over handglow's\n"
-    "window L,H.\n";
+    "usage: handglow-eval MODEL.tflite SAMPLE_ROOT... [--window=L,H]\n"
+    "Scores every sample of the SAMPLE_ROOTs (directories 0 to 5 of 40x40 one-channel images,\n"
+    "merged class by class) with the model, as handglow does: an answer is correct when its\n"
+    "best class is the right one with a score of 0.9 or more. Frame files in the roots are\n"
+    "rendered over handglow's window L,H.\n";
 
 void print_per_class(const ConfusionMatrix& confusion) {
   std::cout << "class  samples  correct  accuracy\n";
@@ -52,17 +52,16 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
-  if (argc != 3) {
+  if (argc < 3) {
     std::cerr << kProgram << ": expected a model and a sample root\n" << kUsage;
     return 2;
   }
   try {
     TfliteScorer scorer(argv[1]);
-    const SampleRoot root = read_sample_root(argv[2]);
-    report_skipped(root, kProgram, std::cerr);
-    require_samples(root, argv[2]);
+    const SampleRoot root = read_sessions({argv + 2, argv + argc}, kProgram, std::cerr);
     std::cout << "model " << argv[1] << ": " << scorer.describe() << "\n";
-    std::cout << root.samples.size() << " samples (" << class_counts(root) << ")\n";
+    std::cout << root.samples.size() << " samples in " << root.sessions.size() << " session(s) ("
+              << class_counts(root) << ")\n";
 
     ConfusionMatrix confusion;
     for (const Sample& sample : root.samples) {

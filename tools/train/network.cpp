@@ -10,7 +10,7 @@ torch::nn::Conv2dOptions same_conv(int in, int out) {
 
 }  // namespace
 
-GestureNetImpl::GestureNetImpl(int classes) {
+GestureNetImpl::GestureNetImpl(int classes, double dropout_share) : dropout(dropout_share) {
   conv1 = register_module("conv1", torch::nn::Conv2d(same_conv(kChannels, kFilters1)));
   conv2 = register_module("conv2", torch::nn::Conv2d(same_conv(kFilters1, kFilters2)));
   dense = register_module("dense", torch::nn::Linear(kFeatures, classes));
@@ -21,7 +21,8 @@ torch::Tensor GestureNetImpl::forward(const torch::Tensor& input) {
   x = torch::avg_pool2d(x, kBlock);
   x = torch::max_pool2d(torch::relu(conv1->forward(x)), 2);
   x = torch::relu(conv2->forward(x));
-  return dense->forward(x.permute({0, 2, 3, 1}).flatten(1));  // flattened as NHWC
+  x = x.permute({0, 2, 3, 1}).flatten(1);  // flattened as NHWC
+  return dense->forward(torch::dropout(x, dropout, is_training()));
 }
 
 torch::Tensor GestureNetImpl::scores(const torch::Tensor& input) {

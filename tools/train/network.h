@@ -4,7 +4,7 @@
 //   input [N,40,40,3] -> average pool 5x5, stride 5 -> [N,8,8,3]
 //   -> conv 3x3, 16 filters, same padding, relu -> max pool 2x2 -> [N,4,4,16]
 //   -> conv 3x3, 32 filters, same padding, relu -> [N,4,4,32]
-//   -> flatten in HWC order (512) -> dense to 6 -> softmax
+//   -> flatten in HWC order (512) -> dropout while training -> dense to 6 -> softmax
 //
 // The silhouette is the 8x8 sensor drawn with a 5x5 block per pixel, so the first average
 // loses nothing that was measured and makes every later layer 25 times cheaper.
@@ -32,7 +32,8 @@ inline constexpr const char* kNetworkDescription =
 
 class GestureNetImpl : public torch::nn::Module {
  public:
-  explicit GestureNetImpl(int classes);
+  // dropout: the share of the dense layer's inputs dropped in each training step.
+  GestureNetImpl(int classes, double dropout);
 
   // Class logits [N, classes] of inputs [N,40,40,3], values as silhouette_to_input gives them.
   torch::Tensor forward(const torch::Tensor& input);
@@ -42,6 +43,7 @@ class GestureNetImpl : public torch::nn::Module {
   torch::nn::Conv2d conv1{nullptr};
   torch::nn::Conv2d conv2{nullptr};
   torch::nn::Linear dense{nullptr};
+  double dropout;
 };
 TORCH_MODULE(GestureNet);
 

@@ -80,7 +80,12 @@ cv::Mat read_picture(const fs::path& path, std::string& reason) {
   return picture;
 }
 
+// Capture's files 1000.jpg to 0.jpg in the order written; other names after them, in order.
+constexpr long long kFirstWritten = 1000;
+
 void read_class(const fs::path& dir, int label, SampleRoot& root) {
+  const size_t before = root.samples.size();
+  int later = kFirstWritten + 1;  // the next place for a file that capture did not name
   int recorded = 0;  // frames of the directory's frame files so far
   for (const fs::path& entry : sorted_entries(dir)) {
     std::error_code error;
@@ -99,9 +104,13 @@ void read_class(const fs::path& dir, int label, SampleRoot& root) {
       root.skipped_files.push_back({entry.string(), reason});
       continue;
     }
-    root.samples.push_back({entry.string(), label, to_silhouette(picture)});
+    const long long number = FileOrder::number(entry);
+    const int written = number >= 0 && number <= kFirstWritten
+                            ? static_cast<int>(kFirstWritten - number) : later++;
+    root.samples.push_back({entry.string(), label, to_silhouette(picture), written});
     ++root.per_class[label];
   }
+  if (root.samples.size() == before) root.empty_classes.push_back(dir.string());
 }
 
 }  // namespace
@@ -134,7 +143,28 @@ SampleRoot read_sample_root(const std::string& path) {
   for (int label = 0; label < kGestureClasses; ++label) {
     if (!class_dirs[label].empty()) read_class(class_dirs[label], label, root);
   }
+  root.sessions.push_back(path);
   return root;
+}
+
+SampleRoot read_sessions(const std::vector<std::string>& paths, const std::string& program,
+                         std::ostream& out) {
+  SampleRoot merged;
+  for (const std::string& path : paths) {
+    SampleRoot root = read_sample_root(path);
+    report_skipped(root, program, out);
+    require_samples(root, path);
+    const int session = static_cast<int>(merged.sessions.size());
+    for (Sample& sample : root.samples) {
+      sample.session = session;
+      merged.samples.push_back(std::move(sample));
+    }
+    for (int label = 0; label < kGestureClasses; ++label) {
+      merged.per_class[label] += root.per_class[label];
+    }
+    merged.sessions.push_back(path);
+  }
+  return merged;
 }
 
 void require_samples(const SampleRoot& root, const std::string& path) {
@@ -154,6 +184,9 @@ void report_skipped(const SampleRoot& root, const std::string& program, std::ost
   if (!root.skipped_files.empty()) {
     out << program << ": warning: " << root.skipped_files.size()
         << " damaged or unreadable file(s) skipped\n";
+  }
+  for (const std::string& dir : root.empty_classes) {
+    out << program << ": warning: " << dir << " holds no usable sample\n";
   }
 }
 

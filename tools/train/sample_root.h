@@ -1,6 +1,7 @@
 // Sample roots as capture mode writes them: directories "0" to "5" of 40x40 one-channel JPEG
-// silhouettes, one directory per class. Both handglow-train and handglow-eval read them here,
-// and prepare every sample here, the way the program prepares a live silhouette.
+// silhouettes, one directory per class. A root is one capture session; several are merged
+// class by class. Both handglow-train and handglow-eval read them here, and prepare every
+// sample here, the way the program prepares a live silhouette.
 #pragma once
 
 #include <array>
@@ -16,7 +17,11 @@ struct Sample {
   std::string path;
   int label;
   cv::Mat silhouette;  // 40x40, one 8-bit channel, every value 0 or 255
-  int written = 0;     // position in the order written within its session, 0 first
+  // The position in the order written within its session, 0 first: capture writes 1000.jpg
+  // first and 0.jpg last, so 1000 - the file number.
+  // Frame files: the frame's place among the directory's frame files in name order.
+  int written = 0;
+  int session = 0;  // the root it came from, in the order the roots were given
 };
 
 struct SkippedFile {
@@ -29,6 +34,8 @@ struct SampleRoot {
   std::array<int, kGestureClasses> per_class{};
   std::vector<std::string> skipped_directories;
   std::vector<SkippedFile> skipped_files;  // unreadable or damaged
+  std::vector<std::string> empty_classes;  // class directories without a usable sample
+  std::vector<std::string> sessions;       // the roots, by session number
 };
 
 // A root that cannot be used at all: missing, not a directory, unreadable, or without samples.
@@ -40,6 +47,11 @@ class SampleRootError : public std::runtime_error {
 // Reads every file of the class directories; anything else is skipped and listed, never fatal.
 // Throws SampleRootError when root is missing, not a directory or cannot be listed.
 SampleRoot read_sample_root(const std::string& path);
+
+// Reads each root as one session (read_sample_root), names what was skipped on out, refuses a
+// root without samples, and merges them: the samples by session, then class, then file.
+SampleRoot read_sessions(const std::vector<std::string>& paths, const std::string& program,
+                         std::ostream& out);
 
 // Warnings about what read_sample_root skipped, one line each, prefixed by the program's name.
 void report_skipped(const SampleRoot& root, const std::string& program, std::ostream& out);

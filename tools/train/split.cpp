@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 uint64_t Shuffler::below(uint64_t bound) {
@@ -37,4 +41,93 @@ Split stratified_split(const std::vector<int>& labels, int classes, double fract
     split.train.insert(split.train.end(), members.begin() + held, members.end());
   }
   return split;
+}
+
+std::vector<int> silhouette_numbers(const std::vector<Sample>& samples) {
+  std::unordered_map<std::string, int> known;
+  std::vector<int> numbers;
+  numbers.reserve(samples.size());
+  for (const Sample& sample : samples) {
+    const cv::Mat& picture = sample.silhouette;
+    std::string pixels;
+    for (int row = 0; row < picture.rows; ++row) {
+      pixels.append(picture.ptr<char>(row), picture.cols * picture.elemSize());
+    }
+    const auto [at, added] = known.emplace(std::move(pixels), static_cast<int>(known.size()));
+    numbers.push_back(at->second);
+  }
+  return numbers;
+}
+
+Split time_split(const std::vector<Sample>& samples, const std::vector<int>& numbers,
+                 double fraction) {
+  // The samples of each session and class, in the order written.
+  std::map<std::pair<int, int>, std::vector<int>> groups;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    groups[{samples[i].label, samples[i].session}].push_back(static_cast<int>(i));
+  }
+  std::vector<bool> late(samples.size(), false);
+  for (auto& [key, members] : groups) {
+    std::stable_sort(members.begin(), members.end(),
+                     [&](int a, int b) { return samples[a].written < samples[b].written; });
+    const size_t wanted = static_cast<size_t>(std::lround(fraction * static_cast<double>(members.size())));
+    const size_t held = std::min(wanted, members.size() - 1);
+    for (size_t k = members.size() - held; k < members.size(); ++k) late[members[k]] = true;
+  }
+  // Copies before and after the boundary, for each class and silhouette.
+  std::map<std::pair<int, int>, std::pair<int, int>> copies;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    auto& [early, later] = copies[{samples[i].label, numbers[i]}];
+    ++(late[i] ? later : early);
+  }
+  Split split;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const auto& [early, later] = copies[{samples[i].label, numbers[i]}];
+    (later >= early ? split.validation : split.train).push_back(static_cast<int>(i));
+  }
+  return split;
+}
+
+std::array<ClassSplit, kGestureClasses> describe_split(const std::vector<Sample>& samples,
+                                                       const std::vector<int>& numbers,
+                                                       const Split& split) {
+  std::array<ClassSplit, kGestureClasses> classes{};
+  std::array<std::set<int>, kGestureClasses> all, trained, validated;
+  for (int i : split.train) {
+    ++classes[samples[i].label].train;
+    trained[samples[i].label].insert(numbers[i]);
+    all[samples[i].label].insert(numbers[i]);
+  }
+  for (int i : split.validation) {
+    ++classes[samples[i].label].validation;
+    validated[samples[i].label].insert(numbers[i]);
+    all[samples[i].label].insert(numbers[i]);
+  }
+  for (int label = 0; label < kGestureClasses; ++label) {
+    ClassSplit& c = classes[label];
+    c.samples = c.train + c.validation;
+    c.distinct = static_cast<int>(all[label].size());
+    c.train_distinct = static_cast<int>(trained[label].size());
+    c.validation_distinct = static_cast<int>(validated[label].size());
+  }
+  return classes;
+}
+
+std::vector<std::string> uniform_sessions(const std::vector<Sample>& samples,
+                                          const std::vector<int>& numbers,
+                                          const std::vector<std::string>& sessions) {
+  std::map<std::pair<int, int>, std::pair<std::set<int>, int>> groups;  // distinct, samples
+  for (size_t i = 0; i < samples.size(); ++i) {
+    auto& [distinct, count] = groups[{samples[i].session, samples[i].label}];
+    distinct.insert(numbers[i]);
+    ++count;
+  }
+  std::vector<std::string> uniform;
+  for (const auto& [key, group] : groups) {
+    if (group.first.size() == 1 && group.second > 1) {
+      uniform.push_back(sessions[key.first] + "/" + std::to_string(key.second) + " (" +
+                        std::to_string(group.second) + " samples)");
+    }
+  }
+  return uniform;
 }

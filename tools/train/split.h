@@ -1,20 +1,53 @@
-// The seeded hold-out of validation samples, the same share of every class, and the seeded
-// order of the training samples.
+// Which samples train and which validate. By default, per class, the latest stretch of each
+// session: neighbouring samples of a capture are mostly copies of the same sensor frame, so a
+// random pick would validate on copies of training frames.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
+
+#include "gesture.h"
+#include "sample_root.h"
 
 struct Split {
   std::vector<int> train;  // sample indices
   std::vector<int> validation;
 };
 
-// Holds out round(fraction * n) of each class's n samples, but never a class's last training
-// sample. The same labels, fraction and seed give the same split.
+// For each sample, the number of its silhouette among the distinct silhouettes: equal numbers,
+// identical pictures.
+std::vector<int> silhouette_numbers(const std::vector<Sample>& samples);
+
+// Holds out the last round(fraction * n) samples that each session wrote of each class, never
+// all of them. Identical silhouettes never lie on both sides: each distinct silhouette of a
+// class goes to the side that holds most of its copies (validation on a tie), all sessions
+// counted together.
+Split time_split(const std::vector<Sample>& samples, const std::vector<int>& numbers,
+                 double fraction);
+
+// Holds out round(fraction * n) of each class's n samples at random, but never a class's last
+// training sample. The same labels, fraction and seed give the same split. Optimistic: the
+// copies of a validation frame stay in training.
 Split stratified_split(const std::vector<int>& labels, int classes, double fraction,
                        uint64_t seed);
+
+// What a class holds and how it was split: samples and distinct silhouettes on each side.
+struct ClassSplit {
+  int samples = 0, distinct = 0;
+  int train = 0, train_distinct = 0;
+  int validation = 0, validation_distinct = 0;
+};
+std::array<ClassSplit, kGestureClasses> describe_split(const std::vector<Sample>& samples,
+                                                       const std::vector<int>& numbers,
+                                                       const Split& split);
+
+// The sessions of a class whose samples are all one silhouette: "ROOT/CLASS (N samples)".
+std::vector<std::string> uniform_sessions(const std::vector<Sample>& samples,
+                                          const std::vector<int>& numbers,
+                                          const std::vector<std::string>& sessions);
 
 // A Fisher-Yates shuffle. The engine's sequence is fixed by the C++ standard, the
 // distributions are not: drawing the indices here keeps the order a function of the seed.

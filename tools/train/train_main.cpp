@@ -1,4 +1,4 @@
-// handglow-train SAMPLE_ROOT OUTPUT.tflite [OPTION...]: trains the gesture model on captured
+// handglow-train SAMPLE_ROOT... OUTPUT.tflite [OPTION...]: trains the gesture model on captured
 // samples, writes it as a .tflite file and checks that TensorFlow Lite scores it as trained.
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <array>
 #include <iostream>
 #include <string>
 
@@ -28,6 +29,8 @@ namespace {
 
 const char* const kProgram = "handglow-train";
 constexpr double kTolerance = 1e-4;  // the largest score difference TensorFlow Lite may show
+// Fewer distinct silhouettes than this in a class, and the model has little to learn from.
+constexpr int kFewDistinct = 10;
 
 class Failure : public std::runtime_error {
  public:
@@ -52,6 +55,7 @@ struct Check {
   std::string worst_sample;
   ConfusionMatrix confusion;
   int confident = 0;  // right with a score of 0.9 or more
+  std::array<int, kGestureClasses> confident_per_class{};
   double invoke_ms = 0;  // the mean time of one Invoke
 };
 
@@ -75,17 +79,18 @@ Check check_model(const std::string& path, GestureNet& net, const std::vector<Sa
     }
     const Decision decision = decide(scores.data());
     check.confusion.add(sample.label, decision.best);
-    check.confident += decision.best == sample.label && decision.confident;
+    const bool right = decision.best == sample.label && decision.confident;
+    check.confident += right;
+    check.confident_per_class[sample.label] += right;
   }
   check.invoke_ms = scorer.mean_invoke_ms();
   return check;
 }
 
-SampleRoot read_root(const std::string& path) {
-  SampleRoot root = read_sample_root(path);
-  report_skipped(root, kProgram, std::cerr);
-  require_samples(root, path);
-  std::cout << root.samples.size() << " samples (" << class_counts(root) << ")\n";
+SampleRoot read_roots(const std::vector<std::string>& paths) {
+  SampleRoot root = read_sessions(paths, kProgram, std::cerr);
+  std::cout << root.samples.size() << " samples in " << paths.size() << " session(s) ("
+            << class_counts(root) << ")\n";
   for (int label = 0; label < kGestureClasses; ++label) {
     if (root.per_class[label] == 0) {
       std::cerr << kProgram << ": warning: class " << label
@@ -95,27 +100,72 @@ SampleRoot read_root(const std::string& path) {
   return root;
 }
 
-Split split_root(const SampleRoot& root, const TrainOptions& options) {
+// The split, with what each class holds on either side and warnings where that is thin.
+Split split_root(const SampleRoot& root, const std::vector<int>& numbers,
+                 const TrainOptions& options) {
   std::vector<int> labels;
   for (const Sample& sample : root.samples) labels.push_back(sample.label);
-  const Split split = stratified_split(labels, kGestureClasses, options.validation, options.seed);
+  const Split split =
+      options.random_split
+          ? stratified_split(labels, kGestureClasses, options.validation, options.seed)
+          : time_split(root.samples, numbers, options.validation);
+  if (options.random_split) {
+    std::cout << "validating on a random pick: optimistic, since copies of the validation "
+                 "frames are in training\n";
+  } else {
+    std::cout << "validating on the latest samples of each session and class; no copy of them "
+                 "is in training\n";
+  }
+  const auto classes = describe_split(root.samples, numbers, split);
+  std::cout << "class  samples  distinct  training  distinct  validation  distinct\n";
+  for (int label = 0; label < kGestureClasses; ++label) {
+    const ClassSplit& c = classes[label];
+    printf("%5d  %7d  %8d  %8d  %8d  %10d  %8d\n", label, c.samples, c.distinct, c.train,
+           c.train_distinct, c.validation, c.validation_distinct);
+  }
+  fflush(stdout);
+  for (const std::string& session : uniform_sessions(root.samples, numbers, root.sessions)) {
+    std::cerr << kProgram << ": warning: " << session << " are all the same silhouette\n";
+  }
+  for (int label = 0; label < kGestureClasses; ++label) {
+    const ClassSplit& c = classes[label];
+    if (c.samples > 0 && c.distinct < kFewDistinct) {
+      std::cerr << kProgram << ": warning: class " << label << " has only " << c.distinct
+                << " distinct silhouette(s) in " << c.samples
+                << " samples: capture it in more sessions, moving the hand a little\n";
+    }
+    if (c.samples > 0 && c.validation == 0 && options.validation > 0) {
+      std::cerr << kProgram << ": warning: class " << label
+                << " is not validated: its latest samples are copies of earlier ones\n";
+    }
+  }
   std::cout << "training on " << split.train.size() << ", validating on "
             << split.validation.size() << " (seed " << options.seed << ", " << options.threads
             << " threads)\n";
   return split;
 }
 
-std::vector<EpochStats> train_network(GestureNet& net, const SampleRoot& root,
-                                      const Split& split, const TrainOptions& options) {
+Training train_network(GestureNet& net, const SampleRoot& root, const Split& split,
+                        const TrainOptions& options) {
   std::cout << "network: " << kNetworkDescription << "; " << weight_count(net) << " weights\n";
+  const Augmentation& a = options.augmentation;
+  std::cout << "augmentation: shifts up to " << a.shift << " sensor pixel(s), zoom up to "
+            << a.zoom << ", outline changes " << a.outline << ", mirroring " << (a.mirror ? "on" : "off") << "; dropout "
+            << options.dropout << ", weight decay " << options.weight_decay << "\n";
   Progress progress(std::cout, isatty(STDOUT_FILENO), options.epochs);
   const auto start = std::chrono::steady_clock::now();
-  const std::vector<EpochStats> history =
+  const Training training =
       train(net, root.samples, split,
-            {options.epochs, options.batch, options.learning_rate, options.seed}, progress);
+            {options.epochs, options.batch, options.learning_rate, options.weight_decay,
+             options.seed, options.augmentation, options.best_epoch},
+            progress);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   printf("training took %.1f s\n", took.count());
-  return history;
+  if (training.chosen_epoch != options.epochs) {
+    printf("kept epoch %d, of the lowest validation loss (%.4f)\n", training.chosen_epoch,
+           training.history[training.chosen_epoch - 1].validation_loss);
+  }
+  return training;
 }
 
 // Writes the model and fails, removing it, unless TensorFlow Lite scores every checked sample
@@ -150,6 +200,14 @@ void print_check(const Check& check, const char* checked_name) {
   std::cout << "confusion matrix of the " << checked_name
             << " samples (rows: true class, columns: predicted class):\n";
   confusion.print(std::cout, false);
+  std::cout << checked_name << " accuracy per class, right with a score of 0.9 or more:\n"
+            << "class  samples  correct  accuracy\n";
+  for (int label = 0; label < kGestureClasses; ++label) {
+    printf("%5d  %7d  %7d  %8s\n", label, confusion.samples(label),
+           check.confident_per_class[label],
+           percent(check.confident_per_class[label], confusion.samples(label)).c_str());
+  }
+  fflush(stdout);
   std::cout << checked_name << " accuracy: " << confusion.correct() << " of " << confusion.total()
             << " (" << percent(confusion.correct(), confusion.total())
             << "); right with a score of 0.9 or more: " << check.confident << " ("
@@ -160,13 +218,13 @@ int run(const TrainOptions& options) {
   check_writable(options.output);
   check_writable(options.png);
   set_recording_window(options.window);
-  const SampleRoot root = read_root(options.root);
-  const Split split = split_root(root, options);
+  const SampleRoot root = read_roots(options.roots);
+  const Split split = split_root(root, silhouette_numbers(root.samples), options);
 
   torch::set_num_threads(options.threads);
   torch::manual_seed(options.seed);
-  GestureNet net(kGestureClasses);
-  const std::vector<EpochStats> history = train_network(net, root, split, options);
+  GestureNet net(kGestureClasses, options.dropout);
+  const std::vector<EpochStats> history = train_network(net, root, split, options).history;
 
   // Without validation samples the written model is checked on the training samples.
   const std::vector<int>& checked = split.validation.empty() ? split.train : split.validation;

@@ -7,20 +7,37 @@
 #include <thread>
 
 const char* const kTrainUsage =
-    "usage: handglow-train SAMPLE_ROOT OUTPUT.tflite [OPTION...]\n"
-    "Trains the gesture model on SAMPLE_ROOT (directories 0 to 5 of 40x40 one-channel images,\n"
-    "as capture mode writes them) and writes it to OUTPUT.tflite. An option's value follows\n"
-    "an = or comes as the next argument.\n"
+    "usage: handglow-train SAMPLE_ROOT... OUTPUT.tflite [OPTION...]\n"
+    "Trains the gesture model on the SAMPLE_ROOTs (directories 0 to 5 of 40x40 one-channel\n"
+    "images, as capture mode writes them, or of frame files with --window; each root one\n"
+    "capture session) and writes it to OUTPUT.tflite. An option's value follows an = or comes\n"
+    "as the next argument.\n"
     "  --epochs=N           passes over the training samples (default 15)\n"
     "  --batch=N            samples per training step (default 32)\n"
-    "  --learning-rate=X    Adam's step size (default 0.003)\n"
+    "  --learning-rate=X    AdamW's step size (default 0.003)\n"
+    "  --weight-decay=X     AdamW's weight decay (default 0.01)\n"
+    "  --dropout=F          share of the dense layer's inputs dropped while training\n"
+    "                       (default 0.25)\n"
     "  --validation=F       share of each class held out for validation, 0 to below 1\n"
     "                       (default 0.2)\n"
+    "  --split=time|random  validate on the latest samples of each session and class, no copy\n"
+    "                       of them in training (default time), or on a random pick, which is\n"
+    "                       optimistic: copies of the validation frames stay in training\n"
+    "  --choose-epoch=best|last\n"
+    "                       keep the epoch of the lowest validation loss (default best)\n"
+    "  --shift=N            move training samples by up to N sensor pixels (default 0: off)\n"
+    "  --zoom=F             bring the hand of a training sample nearer or farther by up to\n"
+    "                       this share of its size (default 0: off)\n"
+    "  --outline=F          chance that a training sample's outline grows or shrinks by a\n"
+    "                       sensor pixel in places (default 0: off)\n"
+    "  --mirror=off|keep|A:B,...\n"
+    "                       mirror half the training samples left to right: not at all\n"
+    "                       (default), keeping their class, or swapping classes A and B\n"
     "  --seed=N             seed of the split, the initial weights and the order (default 1)\n"
     "  --threads=N          threads of the training (default: the cores, at most 4)\n"
     "  --png=PATH           the training curves and confusion matrix as a PNG picture\n"
     "                       (default: OUTPUT.png, next to the model)\n"
-    "  --window=L,H         render the frame files of SAMPLE_ROOT over handglow's window L,H\n"
+    "  --window=L,H         render the frame files of the roots over handglow's window L,H\n"
     "  --help               this text\n";
 
 namespace {
@@ -42,6 +59,31 @@ int parse_count(const std::string& name, const std::string& text, int low, int h
                      std::to_string(high));
   }
   return static_cast<int>(value);
+}
+
+// "off", "keep", or pairs of classes that trade places in a mirror: "0:2" or "0:2,3:4".
+void parse_mirror(const std::string& value, Augmentation& augmentation) {
+  augmentation.mirror = value != "off";
+  if (value == "off" || value == "keep") return;
+  const std::string bad = "--mirror: off, keep or pairs of classes 0 to 5 such as 0:2, not '" +
+                          value + "'";
+  size_t at = 0;
+  while (at <= value.size()) {
+    const size_t comma = std::min(value.find(',', at), value.size());
+    const std::string pair = value.substr(at, comma - at);
+    if (pair.size() != 3 || pair[1] != ':' || pair[0] < '0' || pair[0] > '5' || pair[2] < '0' ||
+        pair[2] > '5') {
+      throw UsageError(bad);
+    }
+    const int a = pair[0] - '0', b = pair[2] - '0';
+    auto& classes = augmentation.mirrored_class;
+    if (classes[a] != a || classes[b] != b) {
+      throw UsageError("--mirror: class " + std::to_string(classes[a] != a ? a : b) +
+                       " is in two pairs");
+    }
+    std::swap(classes[a], classes[b]);
+    at = comma + 1;
+  }
 }
 
 int default_threads() {
@@ -72,6 +114,33 @@ void apply(TrainOptions& options, const std::string& name, const std::string& va
   } else if (name == "window") {
     options.window = parse_window(value);
     if (!options.window) throw UsageError("--window: not L,H (two different whole degrees): '" + value + "'");
+  } else if (name == "weight-decay") {
+    options.weight_decay = parse_number<double>(name, value);
+    if (!(options.weight_decay >= 0) || !std::isfinite(options.weight_decay)) {
+      throw UsageError("--weight-decay: must be 0 or more, not " + value);
+    }
+  } else if (name == "dropout" || name == "outline" || name == "zoom") {
+    const double share = parse_number<double>(name, value);
+    if (!(share >= 0 && share < 1)) {
+      throw UsageError("--" + name + ": must be at least 0 and below 1, not " + value);
+    }
+    (name == "dropout" ? options.dropout
+     : name == "zoom"  ? options.augmentation.zoom
+                       : options.augmentation.outline) = share;
+  } else if (name == "shift") {
+    options.augmentation.shift = parse_count(name, value, 0, 3);
+  } else if (name == "split") {
+    if (value != "time" && value != "random") {
+      throw UsageError("--split: time or random, not '" + value + "'");
+    }
+    options.random_split = value == "random";
+  } else if (name == "choose-epoch") {
+    if (value != "best" && value != "last") {
+      throw UsageError("--choose-epoch: best or last, not '" + value + "'");
+    }
+    options.best_epoch = value == "best";
+  } else if (name == "mirror") {
+    parse_mirror(value, options.augmentation);
   } else if (name == "png") {
     if (value.empty()) throw UsageError("--png: needs a path");
     options.png = value;
@@ -85,8 +154,9 @@ std::string default_png(const std::string& output) {
 }
 
 bool takes_value(const std::string& name) {
-  static const char* const names[] = {"epochs", "batch",      "learning-rate", "validation",
-                                      "seed",   "threads",    "png",          "window"};
+  static const char* const names[] = {
+      "epochs", "batch",   "learning-rate", "weight-decay", "dropout", "validation", "split",
+      "choose-epoch", "shift", "zoom", "outline", "mirror", "seed", "threads", "png", "window"};
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
@@ -116,12 +186,13 @@ TrainOptions parse_train_options(const std::vector<std::string>& args) {
       throw UsageError("--" + name + ": needs a value");
     }
   }
-  if (positional.size() != 2) {
+  if (positional.size() < 2) {
     throw UsageError("expected SAMPLE_ROOT and OUTPUT.tflite, got " +
                      std::to_string(positional.size()) + " argument(s)");
   }
-  options.root = positional[0];
-  options.output = positional[1];
+  options.output = positional.back();
+  positional.pop_back();
+  options.roots = positional;
   if (options.png.empty()) options.png = default_png(options.output);
   if (options.png == options.output) {
     throw UsageError("--png: the picture would overwrite the model " + options.output);

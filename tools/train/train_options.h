@@ -7,16 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "augment.h"
 #include "frame_render.h"
 
 struct TrainOptions {
-  std::string root;
+  std::vector<std::string> roots;  // one capture session each
   std::string output;
   std::string png;  // the training picture; OUTPUT.png unless given
   int epochs = 15;
   int batch = 32;
   double learning_rate = 0.003;
+  double weight_decay = 0.01;
+  double dropout = 0.25;
   double validation = 0.2;  // the share of each class held out
+  bool random_split = false;  // a random pick instead of each session's latest samples
+  bool best_epoch = true;
+  Augmentation augmentation;
   uint64_t seed = 1;
   int threads = 0;  // the machine's cores, at most 4, unless given
   std::optional<TemperatureWindow> window;  // what recordings are rendered over

@@ -59,17 +59,19 @@ torch::Tensor labels_of(const std::vector<Sample>& samples, const std::vector<in
   return labels;
 }
 
-std::vector<EpochStats> train(GestureNet& net, const std::vector<Sample>& samples,
-                              const Split& split, const TrainSettings& settings,
-                              Progress& progress) {
-  torch::optim::Adam optimizer(net->parameters(),
-                               torch::optim::AdamOptions(settings.learning_rate));
+Training train(GestureNet& net, const std::vector<Sample>& samples, const Split& split,
+               const TrainSettings& settings, Progress& progress) {
+  torch::optim::AdamW optimizer(
+      net->parameters(),
+      torch::optim::AdamWOptions(settings.learning_rate).weight_decay(settings.weight_decay));
   const torch::Tensor validation_inputs = inputs_of(samples, split.validation);
   const torch::Tensor validation_labels = labels_of(samples, split.validation);
   Shuffler shuffler(settings.seed);
   std::vector<int> order = split.train;
   const int total = static_cast<int>(order.size());
-  std::vector<EpochStats> history;
+  Training training{{}, settings.epochs};
+  std::vector<torch::Tensor> best;  // the chosen epoch's weights
+  double best_loss = std::numeric_limits<double>::infinity();
   for (int epoch = 1; epoch <= settings.epochs; ++epoch) {
     shuffler.shuffle(order);
     net->train();
@@ -77,9 +79,11 @@ std::vector<EpochStats> train(GestureNet& net, const std::vector<Sample>& sample
     for (int start = 0; start < total; start += settings.batch) {
       const std::vector<int> batch(order.begin() + start,
                                    order.begin() + std::min(start + settings.batch, total));
-      const torch::Tensor labels = labels_of(samples, batch);
+      torch::Tensor labels = labels_of(samples, batch);
+      torch::Tensor inputs = inputs_of(samples, batch);
+      if (settings.augmentation.any()) augment(inputs, labels, settings.augmentation);
       optimizer.zero_grad();
-      const torch::Tensor logits = net->forward(inputs_of(samples, batch));
+      const torch::Tensor logits = net->forward(inputs);
       const torch::Tensor loss = torch::nn::functional::cross_entropy(logits, labels);
       loss.backward();
       optimizer.step();
@@ -92,9 +96,20 @@ std::vector<EpochStats> train(GestureNet& net, const std::vector<Sample>& sample
     const EpochStats stats{running.mean_loss(), running.accuracy(), validation.mean_loss(),
                            validation.accuracy()};
     progress.epoch_done(epoch, stats);
-    history.push_back(stats);
+    training.history.push_back(stats);
+    if (settings.best_epoch && validation.samples > 0 && stats.validation_loss < best_loss) {
+      best_loss = stats.validation_loss;
+      training.chosen_epoch = epoch;
+      best.clear();
+      for (const torch::Tensor& p : net->parameters()) best.push_back(p.detach().clone());
+    }
   }
-  return history;
+  if (!best.empty()) {
+    torch::NoGradGuard no_grad;
+    auto parameters = net->parameters();
+    for (size_t i = 0; i < parameters.size(); ++i) parameters[i].copy_(best[i]);
+  }
+  return training;
 }
 
 torch::Tensor scores_of(GestureNet& net, const torch::Tensor& inputs) {

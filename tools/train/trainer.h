@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "augment.h"
 #include "network.h"
 #include "progress.h"
 #include "sample_root.h"
@@ -13,18 +14,26 @@ struct TrainSettings {
   int epochs;
   int batch;
   double learning_rate;
+  double weight_decay;  // AdamW's, decoupled from the gradient
   uint64_t seed;  // the order of the training samples; libtorch's seed sets the weights
+  Augmentation augmentation;
+  bool best_epoch;  // keep the weights of the epoch with the lowest validation loss
+};
+
+struct Training {
+  std::vector<EpochStats> history;  // one entry per epoch
+  int chosen_epoch;                 // whose weights the network holds now, from 1
 };
 
 // Inputs [n,40,40,3] of the samples named by indices, each prepared as the program prepares it.
 torch::Tensor inputs_of(const std::vector<Sample>& samples, const std::vector<int>& indices);
 torch::Tensor labels_of(const std::vector<Sample>& samples, const std::vector<int>& indices);
 
-// Adam on the cross-entropy of the logits, the training samples in a new seeded order every
-// epoch; the validation samples are only scored. One entry per epoch.
-std::vector<EpochStats> train(GestureNet& net, const std::vector<Sample>& samples,
-                              const Split& split, const TrainSettings& settings,
-                              Progress& progress);
+// AdamW on the cross-entropy of the logits, the training samples in a new seeded order and
+// newly augmented every epoch; the validation samples are only scored. Without validation
+// samples the last epoch is kept.
+Training train(GestureNet& net, const std::vector<Sample>& samples, const Split& split,
+               const TrainSettings& settings, Progress& progress);
 
 // Softmax scores [n, classes] of inputs, without gradients, in chunks.
 torch::Tensor scores_of(GestureNet& net, const torch::Tensor& inputs);

@@ -1,0 +1,119 @@
+// The training augmentation on silhouettes of sensor blocks: shifts keep to whole sensor pixels
+// and repeat the edge, zoom keeps the hand where it is, and mirroring trades classes.
+#include "augment.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A batch of one picture from 8 rows of 8 characters, '#' for the hand (0), '.' for the room.
+torch::Tensor batch_of(const std::string& rows) {
+  torch::Tensor picture = torch::ones({1, 40, 40, 3});
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      if (rows[8 * y + x] == '#') picture.slice(1, 5 * y, 5 * y + 5).slice(2, 5 * x, 5 * x + 5) = 0;
+    }
+  }
+  return picture;
+}
+
+std::string rows_of(const torch::Tensor& batch, int64_t i) {
+  std::string rows;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const torch::Tensor block = batch[i].slice(0, 5 * y, 5 * y + 5).slice(1, 5 * x, 5 * x + 5);
+      EXPECT_TRUE(block.eq(block[0][0][0]).all().item<bool>()) << "a block split at " << x << "," << y;
+      rows += block[0][0][0].item<float>() < 0.5 ? '#' : '.';
+    }
+  }
+  return rows;
+}
+
+// A hand in the middle with its arm down to the bottom edge.
+const std::string kHand =
+    "........"
+    "...##..."
+    "..####.."
+    "..####.."
+    "...##..."
+    "...##..."
+    "...##..."
+    "...##...";
+
+TEST(Augment, ShiftsByWholeSensorPixelsAndTheArmStillReachesTheEdge) {
+  torch::manual_seed(1);
+  torch::Tensor inputs = batch_of(kHand).repeat({64, 1, 1, 1});
+  torch::Tensor labels = torch::zeros({64}, torch::kLong);
+  Augmentation shifts;
+  shifts.shift = 1;
+  augment(inputs, labels, shifts);
+  ASSERT_EQ(inputs.sizes(), (std::vector<int64_t>{64, 40, 40, 3}));
+  EXPECT_TRUE(inputs.select(3, 0).eq(inputs.select(3, 2)).all().item<bool>());
+  int moved = 0;
+  for (int64_t i = 0; i < 64; ++i) {
+    const std::string rows = rows_of(inputs, i);
+    moved += rows != kHand;
+    EXPECT_NE(rows.substr(56).find("##"), std::string::npos) << "the arm left the edge:\n" << rows;
+  }
+  EXPECT_GT(moved, 40);  // 8 of the 9 moves change the picture
+}
+
+TEST(Augment, ZoomKeepsTheHandInPlaceAndChangesItsSize) {
+  torch::manual_seed(2);
+  torch::Tensor inputs = batch_of(kHand).repeat({64, 1, 1, 1});
+  torch::Tensor labels = torch::zeros({64}, torch::kLong);
+  Augmentation zoom;
+  zoom.shift = 0;
+  zoom.outline = 0;
+  zoom.zoom = 0.3;
+  augment(inputs, labels, zoom);
+  const int original = static_cast<int>(std::count(kHand.begin(), kHand.end(), '#'));
+  int larger = 0, smaller = 0;
+  for (int64_t i = 0; i < 64; ++i) {
+    const std::string rows = rows_of(inputs, i);
+    const int area = static_cast<int>(std::count(rows.begin(), rows.end(), '#'));
+    larger += area > original;
+    smaller += area < original;
+    EXPECT_GT(area, 0) << "the hand vanished";
+    EXPECT_EQ(rows[8 * 2 + 3], '#') << "the palm moved away:\n" << rows;
+  }
+  EXPECT_GT(larger, 5);
+  EXPECT_GT(smaller, 5);
+}
+
+TEST(Augment, MirroringTradesTheClassesAsAsked) {
+  torch::manual_seed(3);
+  const std::string left =
+      "........"
+      "##......"
+      "##......"
+      "##......"
+      ".#......"
+      ".#......"
+      ".#......"
+      ".#......";
+  torch::Tensor inputs = batch_of(left).repeat({32, 1, 1, 1});
+  torch::Tensor labels = torch::zeros({32}, torch::kLong);
+  Augmentation mirror;
+  mirror.shift = 0;
+  mirror.zoom = mirror.outline = 0;
+  mirror.mirror = true;
+  mirror.mirrored_class = {2, 1, 0, 3, 4, 5};
+  augment(inputs, labels, mirror);
+  int flipped = 0;
+  for (int64_t i = 0; i < 32; ++i) {
+    const std::string rows = rows_of(inputs, i);
+    const bool is_flipped = rows != left;
+    flipped += is_flipped;
+    EXPECT_EQ(labels[i].item<int64_t>(), is_flipped ? 2 : 0);
+    if (is_flipped) {
+      EXPECT_EQ(rows.substr(8, 8), "......##");
+    }
+  }
+  EXPECT_GT(flipped, 5);
+  EXPECT_LT(flipped, 27);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The hold-out of validation samples: each session's latest samples of a class, and never a
+// copy of a validation silhouette in training.
+#include "split.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <opencv2/imgcodecs.hpp>
+#include <set>
+
+#include "process.h"
+#include "sample_images.h"
+
+namespace {
+
+// A capture as the board makes one: each sensor frame read several times in a row, so each
+// silhouette comes in a run of copies; a silhouette is a number, its bits the hand's pixels.
+struct Capture {
+  int label, session;
+  std::vector<std::pair<int, int>> runs;  // (silhouette, copies), in the order written
+};
+
+cv::Mat picture_of(int silhouette) {
+  cv::Mat picture(40, 40, CV_8UC1, cv::Scalar(255));
+  for (int bit = 0; bit < 12; ++bit) {
+    if (silhouette >> bit & 1) picture(cv::Rect(5 * (bit % 8), 5 * (bit / 8), 5, 5)) = 0;
+  }
+  return picture;
+}
+
+std::vector<Sample> samples_of(const std::vector<Capture>& captures) {
+  std::vector<Sample> samples;
+  for (const Capture& capture : captures) {
+    int written = 0;
+    for (const auto& [silhouette, copies] : capture.runs) {
+      for (int k = 0; k < copies; ++k, ++written) {
+        samples.push_back({"", capture.label, picture_of(silhouette), written, capture.session});
+      }
+    }
+  }
+  return samples;
+}
+
+std::vector<int> range(int from, int to) {  // from, ..., to - 1
+  std::vector<int> values;
+  for (int v = from; v < to; ++v) values.push_back(v);
+  return values;
+}
+
+TEST(TimeSplit, HoldsOutTheLatestStretchWithoutCopiesInTraining) {
+  std::vector<Capture> captures = {{0, 0, {}}, {0, 1, {}}, {1, 0, {}}, {1, 1, {}}, {3, 0, {{0, 100}}}};
+  for (int f = 0; f < 10; ++f) captures[0].runs.push_back({1 + f, 10});
+  // 99 samples: the boundary falls after 9 of frame 18's 10 copies.
+  for (int f = 0; f < 8; ++f) captures[1].runs.push_back({11 + f, 10});
+  captures[1].runs.push_back({19, 19});
+  // Class 1: session 1 begins with a copy of session 0's last frame but one.
+  for (int f = 0; f < 10; ++f) captures[2].runs.push_back({100 + f, 10});
+  captures[3].runs.push_back({108, 10});
+  for (int f = 0; f < 9; ++f) captures[3].runs.push_back({120 + f, 10});
+  const std::vector<Sample> samples = samples_of(captures);
+  const std::vector<int> numbers = silhouette_numbers(samples);
+  const Split split = time_split(samples, numbers, 0.2);
+
+  ASSERT_EQ(split.train.size() + split.validation.size(), samples.size());
+  std::map<int, std::set<int>> trained;  // silhouettes by class
+  for (int i : split.train) trained[samples[i].label].insert(numbers[i]);
+  std::map<std::pair<int, int>, std::vector<int>> validated;  // written, by class and session
+  for (int i : split.validation) {
+    EXPECT_FALSE(trained[samples[i].label].count(numbers[i])) << "a copy in training: " << i;
+    validated[{samples[i].label, samples[i].session}].push_back(samples[i].written);
+  }
+  EXPECT_EQ((validated[{0, 0}]), range(80, 100));  // the last fifth
+  EXPECT_EQ((validated[{0, 1}]), range(80, 99));   // frame 18 goes where most of it is
+  EXPECT_EQ((validated[{1, 0}]), range(80, 100));
+  // Frame 108's early copies in session 1 follow its late ones in session 0.
+  std::vector<int> session1 = range(0, 10), last = range(80, 100);
+  session1.insert(session1.end(), last.begin(), last.end());
+  EXPECT_EQ((validated[{1, 1}]), session1);
+  EXPECT_EQ((validated[{3, 0}].size()), 0u);  // nothing new to validate with
+
+  const auto classes = describe_split(samples, numbers, split);
+  EXPECT_EQ(classes[0].samples, 199);
+  EXPECT_EQ(classes[0].distinct, 19);
+  EXPECT_EQ(classes[0].validation_distinct, 3);
+  EXPECT_EQ(classes[3].distinct, 1);
+  EXPECT_EQ(classes[3].train, 100);
+  EXPECT_EQ(uniform_sessions(samples, numbers, {"a", "b"}),
+            std::vector<std::string>{"a/3 (100 samples)"});
+}
+
+TEST(SampleRootOrder, NumbersTheSamplesInTheOrderCaptureWroteThem) {
+  ScratchDir dir;
+  const std::string root = dir.file("s");
+  std::filesystem::create_directories(root + "/2");
+  for (const char* name : {"1000.jpg", "999.jpg", "0.jpg", "extra.jpg", "1200.jpg"}) {
+    ASSERT_TRUE(cv::imwrite(root + "/2/" + name, picture_of(3)));
+  }
+  std::filesystem::create_directories(root + "/4");  // a class without a usable sample
+  write_garbage(root + "/4/5.jpg", 100, 3);
+  const SampleRoot read = read_sample_root(root);
+  std::map<std::string, int> written;
+  for (const Sample& sample : read.samples) {
+    written[std::filesystem::path(sample.path).filename()] = sample.written;
+  }
+  EXPECT_EQ(written, (std::map<std::string, int>{{"1000.jpg", 0}, {"999.jpg", 1}, {"0.jpg", 1000},
+                                                 {"1200.jpg", 1001}, {"extra.jpg", 1002}}));
+  EXPECT_EQ(read.empty_classes, std::vector<std::string>{root + "/4"});
+}
+
+}  // namespace

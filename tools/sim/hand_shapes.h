@@ -1,0 +1,23 @@
+// The outline of a hand in its own frame: a palm, fingers, thumb, wrist and forearm, measured in
+// spans of the open hand (1 is the width across its spread fingers). v points from the wrist to
+// the fingertips, u across the palm.
+#pragma once
+
+#include <vector>
+
+enum class Shape { flat, open, fist, two, point };
+
+struct HandPart {
+  enum Kind { ellipse, capsule } kind;
+  double u1, v1;    // ellipse: centre; capsule: one end of its axis
+  double u2, v2;    // ellipse: half-width and half-height; capsule: the other end
+  double radius;    // capsule only
+  double cooler;    // degrees below the palm: fingers and forearm read a little cooler
+};
+
+// The parts of a shape, the palm first; the forearm runs far enough to leave any frame.
+const std::vector<HandPart>& hand_parts(Shape shape);
+
+// How much cooler than the palm the point (u, v) reads, or a negative value when it lies
+// outside the hand.
+double hand_point(const std::vector<HandPart>& parts, double u, double v);
