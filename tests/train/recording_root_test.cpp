@@ -125,7 +125,7 @@ TEST(RecordingRoot, TrainsAndEvaluatesWithTheWindow) {
   const Finished trained = run_command({HANDGLOW_TRAIN_BIN, dir.file("root"), model, "--window=18,26",
                                         "--epochs=20", "--threads=2", "--seed=2"});
   ASSERT_EQ(trained.status, 0) << trained.err;
-  EXPECT_NE(trained.out.find("240 samples (class 0: 40,"), std::string::npos) << trained.out;
+  EXPECT_NE(trained.out.find("240 samples in 1 session(s) (class 0: 40,"), std::string::npos) << trained.out;
   const Finished scored = run_command({HANDGLOW_EVAL_BIN, model, dir.file("root"), "--window=18,26"});
   ASSERT_EQ(scored.status, 0) << scored.err;
   EXPECT_NE(scored.out.find("overall accuracy: 240 of 240"), std::string::npos) << scored.out;
