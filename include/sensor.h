@@ -36,7 +36,8 @@ void render_frame_into(const unsigned char* received, int low, int high, unsigne
 // Pixel word n (0 top-left, row by row) of the 128 bytes of a frame.
 uint16_t frame_word(const unsigned char* received, int n);
 void color_init();
-// (value - in_lo) * (out_hi - out_lo) / (in_hi - in_lo) + out_lo, truncating toward zero.
+// (value - in_lo) * (out_hi - out_lo) / (in_hi - in_lo) + out_lo, truncating toward zero, exact
+// for every int argument (in_hi != in_lo) and saturated to int.
 int map_data(int value, int in_lo, int in_hi, int out_lo, int out_hi);
 // Temperature in whole degrees of one pixel word as the sensor sends it.
 int pixel_celsius(uint16_t word);

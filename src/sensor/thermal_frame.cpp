@@ -34,13 +34,33 @@ void color_init() {
 }
 
 int map_data(int value, int in_lo, int in_hi, int out_lo, int out_hi) {
-  // 64 bits, so that no temperature window the command line accepts can overflow.
-  const int64_t mapped = (int64_t{value} - in_lo) * (int64_t{out_hi} - out_lo) /
-                             (int64_t{in_hi} - in_lo) +
-                         out_lo;
-  if (mapped > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (mapped < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(mapped);
+  // Exact for every int argument: the product of two differences of ints needs 64 bits
+  // without its sign, so the arithmetic is on magnitudes, and a*b/d is taken as
+  // (a/d)*b + (a%d)*b/d, each part within 64 unsigned bits. a and a%d have the same sign,
+  // so truncating the sum toward zero truncates each part.
+  const int64_t a = int64_t{value} - in_lo;
+  const int64_t b = int64_t{out_hi} - out_lo;
+  const int64_t d = int64_t{in_hi} - in_lo;
+  // The common case, the palette's range over a window of degrees: the product fits.
+  constexpr int64_t kNarrow = int64_t{1} << 31;
+  if (a > -kNarrow && a < kNarrow && b > -kNarrow && b < kNarrow) {
+    const int64_t mapped = a * b / d + out_lo;
+    if (mapped > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (mapped < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(mapped);
+  }
+  const auto magnitude = [](int64_t x) { return static_cast<uint64_t>(x < 0 ? -x : x); };
+  const uint64_t ua = magnitude(a), ub = magnitude(b), ud = magnitude(d);
+  const uint64_t quotient = ua / ud * ub + ua % ud * ub / ud;
+  const bool negative = ((a < 0) != (b < 0)) != (d < 0) && quotient != 0;
+  constexpr int64_t kMax = std::numeric_limits<int>::max();
+  constexpr int64_t kMin = std::numeric_limits<int>::min();
+  if (!negative) {
+    if (quotient > static_cast<uint64_t>(kMax - out_lo)) return static_cast<int>(kMax);
+    return static_cast<int>(out_lo + static_cast<int64_t>(quotient));
+  }
+  if (quotient > static_cast<uint64_t>(out_lo - kMin)) return static_cast<int>(kMin);
+  return static_cast<int>(out_lo - static_cast<int64_t>(quotient));
 }
 
 int pixel_celsius(uint16_t word) {

@@ -121,6 +121,16 @@ TEST(MapData, TruncatesTowardZeroWithoutOverflow) {
   EXPECT_EQ(map_data(20, 32, 19, 0, 509), 469);
   EXPECT_EQ(map_data(0, INT_MIN, INT_MAX, 0, 509), 254);
   EXPECT_EQ(map_data(511, INT_MAX - 1, INT_MAX, 0, 509), INT_MIN);  // saturates, never wraps
+  // Differences as wide as int allows on every side: exact, or saturated.
+  EXPECT_EQ(map_data(INT_MAX, INT_MIN, INT_MAX, INT_MIN, INT_MAX), INT_MAX);
+  EXPECT_EQ(map_data(0, INT_MIN, INT_MAX, INT_MIN, INT_MAX), 0);
+  EXPECT_EQ(map_data(INT_MIN, INT_MAX, INT_MIN, INT_MIN, INT_MAX), INT_MAX);
+  EXPECT_EQ(map_data(INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MIN), INT_MIN);
+  EXPECT_EQ(map_data(INT_MAX, INT_MIN, INT_MIN + 1, 0, INT_MAX), INT_MAX);
+  EXPECT_EQ(map_data(INT_MIN, INT_MAX, INT_MAX - 1, 0, INT_MAX), INT_MAX);
+  EXPECT_EQ(map_data(INT_MIN, 0, 1, 0, INT_MAX), INT_MIN);
+  EXPECT_EQ(map_data(-3, 0, 2, 0, 1), -1);  // -1.5 truncates toward zero
+  EXPECT_EQ(map_data(1, 0, 3, INT_MAX, INT_MIN), 2147483647 - 1431655765);
 }
 
 TEST_F(ThermalFrame, SendsThePointerAndReadsOneFrame) {
@@ -177,7 +187,7 @@ TEST_F(ThermalFrame, OnePixelWordColoursOneBlock) {
   }
 }
 
-// The rendering as first written down: a 40x40 grid of words, then every cell on its own.
+// The rendering spelt out: a 40x40 grid of words, then every cell on its own.
 std::vector<unsigned char> reference_render(const Words& words, int low, int high) {
   uint32_t grid[1600];
   for (int n = 0; n < 64; ++n) {
