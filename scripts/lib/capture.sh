@@ -1,7 +1,7 @@
 # Sourced by the scripts that make sample roots the way a user does: handglow runs in capture
 # mode under handglow-sim while a simulated hand holds one pose after another, and the pose's
-# key is typed into handglow's window once the hand has held it a while. Needs start_xvfb
-# (scripts/lib/xvfb.sh) and $top, the source tree with its build/.
+# key is typed into handglow's window (handglow-sim --keys) once the hand has held it a while.
+# Needs start_xvfb (scripts/lib/xvfb.sh) and $top, the source tree with its build/.
 
 # How often text stands in a file, 0 while there is no file.
 count_in() {
@@ -20,26 +20,22 @@ served_frame() {
 
 # capture_session DIR HOLD LOW HIGH POSE... [-- SIM_OPTION...]: the hand holds each POSE for
 # HOLD frames (moving 3 frames between them) at the sensor's own pace; the k-th pose's samples
-# land in DIR/thermal_image/k. handglow runs with the window LOW to HIGH. HOLD must leave time
-# for the 1001 samples after the 20 frames the hand settles for.
+# land in DIR/thermal_image/k. handglow runs with the window LOW to HIGH, and handglow-sim types
+# each pose's key once the hand has settled into it for 20 frames. HOLD must leave time for the
+# 1001 samples after that.
 capture_session() {
-  local dir=$1 hold=$2 low=$3 high=$4 move=3 settle=20 poses=() k program start
+  local dir=$1 hold=$2 low=$3 high=$4 move=3 settle=20 poses=() keys= k program
   shift 4
   while [ $# -gt 0 ] && [ "$1" != -- ]; do poses+=("$1"); shift; done
   [ "${1:-}" = -- ] && shift
   mkdir -p "$dir"
   for k in "${poses[@]}"; do echo "$k $hold $move"; done >"$dir/poses.hands"
+  for k in "${!poses[@]}"; do keys+=${keys:+,}$k@$((k * (hold + move) + move + settle)); done
   (cd "$dir" && exec "$top/build/tools/sim/handglow-sim" --pace=wall --hands=poses.hands \
-     --bus-log=bus.log --bus-log-times "$@" -- "$top/build/handglow" "$low" "$high" \
-     >out.txt 2>err.txt) &
+     --keys-at=frame --keys="$keys" --bus-log=bus.log --bus-log-times "$@" \
+     -- "$top/build/handglow" "$low" "$high" >out.txt 2>err.txt) &
   program=$!
   for k in "${!poses[@]}"; do
-    start=$((k * (hold + move) + move + settle))
-    until [ "$(served_frame "$dir/bus.log")" -ge "$start" ]; do
-      kill -0 "$program" 2>/dev/null || { echo "$dir: handglow ended early:" >&2; cat "$dir/err.txt" >&2; return 1; }
-      sleep 0.05
-    done
-    xdotool search --name '^ori_image$' windowfocus --sync key "$k"
     until [ "$(count_in 'write image ok!!' "$dir/out.txt")" -gt "$k" ] &&
           [ -e "$dir/thermal_image/$k/0.jpg" ]; do
       kill -0 "$program" 2>/dev/null || { echo "$dir: handglow ended early:" >&2; cat "$dir/err.txt" >&2; return 1; }

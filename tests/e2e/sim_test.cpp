@@ -107,36 +107,49 @@ TEST(Sim, GivesTheProgramADisplayOfItsOwn) {
 
 // --keys: a capture started by a key typed after a chosen frame read holds only frames from
 // that read on. The sequence is cold until read 30 and hot from there.
-TEST(Sim, TypesKeysAfterTheirFrameRead) {
-  ScratchDir dir;
-  std::string sequence;
-  for (int read = 1; read <= 30; ++read) {
-    const std::string pixel = read < 30 ? "20 " : "30 ";
-    for (int i = 0; i < 64; ++i) sequence += pixel;
-    sequence += "\n";
-  }
-  write_file(dir.file("frames"), sequence);
-  const pid_t pid = spawn_process({HANDGLOW_SIM_BIN, "--xvfb", "--sequence=frames", "--keys=a@30",
-                                   "--", HANDGLOW_BIN, "19", "32"},
-                                  dir.path(), dir.file("out"), dir.file("err"), "");
-  // The end line comes one pass before the last sample, 0.jpg.
-  const std::string last = dir.file("thermal_image/a/0.jpg");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((read_file(dir.file("out")).find("write image ok!!") == std::string::npos ||
-          access(last.c_str(), F_OK) != 0) &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_NE(read_file(dir.file("out")).find("write image ok!!"), std::string::npos)
-      << read_file(dir.file("out")) << read_file(dir.file("err"));
-  // The samples are written from 1000.jpg down; the first and the last are hot, all black.
-  for (const char* name : {"1000.jpg", "0.jpg"}) {
-    const cv::Mat sample = cv::imread(dir.file(std::string("thermal_image/a/") + name), cv::IMREAD_GRAYSCALE);
-    ASSERT_FALSE(sample.empty()) << name;
-    EXPECT_EQ(cv::countNonZero(sample > 128), 0) << name << " holds a cold frame";
+// Frames 0 to 28 of the scene are cold, frame 29 on hot: a key typed before frame 29 was read
+// would start a capture whose first sample is cold. Per read, frame read 30 serves frame 29; at
+// the sensor's own pace a frame is read many times, so the key is given by the scene's frame.
+TEST(Sim, TypesKeysAfterTheirFrameReadOrFrame) {
+  const struct {
+    std::vector<std::string> options;
+  } cases[] = {
+      {{"--keys=a@30"}},
+      {{"--pace=wall", "--keys-at=frame", "--keys=a@29"}},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.options.back();
+    ScratchDir dir;
+    std::string sequence;
+    for (int read = 1; read <= 30; ++read) {
+      const std::string pixel = read < 30 ? "20 " : "30 ";
+      for (int i = 0; i < 64; ++i) sequence += pixel;
+      sequence += "\n";
+    }
+    write_file(dir.file("frames"), sequence);
+    std::vector<std::string> command = {HANDGLOW_SIM_BIN, "--xvfb", "--sequence=frames"};
+    command.insert(command.end(), c.options.begin(), c.options.end());
+    command.insert(command.end(), {"--", HANDGLOW_BIN, "19", "32"});
+    const pid_t pid = spawn_process(command, dir.path(), dir.file("out"), dir.file("err"), "");
+    // The end line comes one pass before the last sample, 0.jpg.
+    const std::string last = dir.file("thermal_image/a/0.jpg");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((read_file(dir.file("out")).find("write image ok!!") == std::string::npos ||
+            access(last.c_str(), F_OK) != 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_NE(read_file(dir.file("out")).find("write image ok!!"), std::string::npos)
+        << label << "\n" << read_file(dir.file("out")) << read_file(dir.file("err"));
+    // The samples are written from 1000.jpg down; the first and the last are hot, all black.
+    for (const char* name : {"1000.jpg", "0.jpg"}) {
+      const cv::Mat sample = cv::imread(dir.file(std::string("thermal_image/a/") + name), cv::IMREAD_GRAYSCALE);
+      ASSERT_FALSE(sample.empty()) << label << " " << name;
+      EXPECT_EQ(cv::countNonZero(sample > 128), 0) << label << " " << name << " holds a cold frame";
+    }
   }
 }
 

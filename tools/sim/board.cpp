@@ -121,7 +121,7 @@ gboolean Board::on_i2c_read(UMockdevIoctlBase*, UMockdevIoctlClient* client, Boa
   if (self->log_.times() && frame >= 0) line += " frame " + std::to_string(frame);
   self->log_.record(line);
   complete(client, outcome);
-  if (self->after_read_) self->after_read_(self->sensor_->frame_reads());
+  if (self->after_read_) self->after_read_(self->sensor_->frame_reads(), frame);
   return TRUE;
 }
 

@@ -29,7 +29,8 @@ class Board {
 
   std::string root_dir() const;
   // Called on umockdev's thread after every read of the sensor, with the frame read's number.
-  void on_frame_read(std::function<void(uint64_t)> observer) { after_read_ = std::move(observer); }
+  // After every frame read: its number (from 1) and the scene's frame it served (-1 for none).
+  void on_frame_read(std::function<void(uint64_t, long)> observer) { after_read_ = std::move(observer); }
 
  private:
   void add_device(const char* subsystem, const char* name, const char* numbers,
@@ -44,5 +45,5 @@ class Board {
   FramebufferSetup framebuffer_;
   BusLog& log_;
   UMockdevTestbed* testbed_;
-  std::function<void(uint64_t)> after_read_;
+  std::function<void(uint64_t, long)> after_read_;
 };

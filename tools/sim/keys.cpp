@@ -56,8 +56,8 @@ std::vector<KeyPress> parse_key_presses(std::string_view text) {
   }
 }
 
-KeyTyper::KeyTyper(std::vector<KeyPress> keys, std::string display)
-    : keys_(std::move(keys)), display_(std::move(display)) {
+KeyTyper::KeyTyper(std::vector<KeyPress> keys, std::string display, KeysAt at)
+    : keys_(std::move(keys)), at_(at), display_(std::move(display)) {
   std::stable_sort(keys_.begin(), keys_.end(),
                    [](const KeyPress& a, const KeyPress& b) { return a.read < b.read; });
   if (!keys_.empty()) thread_ = std::thread(&KeyTyper::type_keys, this);
@@ -75,12 +75,15 @@ KeyTyper::~KeyTyper() {
   if (status_shown_) fputc('\n', stderr);
 }
 
-void KeyTyper::frame_read(uint64_t read) {
+void KeyTyper::frame_read(uint64_t read, long frame) {
   if (keys_.empty()) return;
+  if (at_ == KeysAt::frame && frame < 0) return;  // nothing served: no frame has come
+  const uint64_t now = at_ == KeysAt::read ? read : static_cast<uint64_t>(frame);
   std::lock_guard lock(mutex_);
   bool due = false;
-  for (; next_due_ < keys_.size() && keys_[next_due_].read <= read; ++next_due_) {
+  for (; next_due_ < keys_.size() && keys_[next_due_].read <= now; ++next_due_) {
     queue_.push_back(keys_[next_due_]);
+    typed_at_read_ = read;
     due = true;
   }
   if (due) wake_.notify_all();
@@ -91,7 +94,7 @@ void KeyTyper::show_status(uint64_t read) {
   if (!isatty(STDERR_FILENO)) return;
   // The latest key typed, and how far the capture it started has come: one sample a pass.
   const KeyPress* last = next_due_ > 0 ? &keys_[next_due_ - 1] : nullptr;
-  const bool capturing = last && read - last->read <= kSamplesPerCapture;
+  const bool capturing = last && read - typed_at_read_ <= kSamplesPerCapture;
   if (!capturing && next_due_ == keys_.size()) {
     if (status_shown_) {
       fprintf(stderr, "\r\033[Khandglow-sim: read %llu | all keys typed\n",
@@ -107,11 +110,12 @@ void KeyTyper::show_status(uint64_t read) {
   // Short enough for one line of a narrow terminal, which "\r" alone can rewrite.
   std::string text = "handglow-sim: read " + std::to_string(read);
   if (capturing) {
-    text += " | key " + last->key + ": ~" + std::to_string(read - last->read) + "/" +
+    text += " | key " + last->key + ": ~" + std::to_string(read - typed_at_read_) + "/" +
             std::to_string(kSamplesPerCapture) + " samples";
   }
   if (next_due_ < keys_.size()) {
-    text += " | next " + keys_[next_due_].key + "@" + std::to_string(keys_[next_due_].read);
+    text += " | next " + keys_[next_due_].key + "@" + (at_ == KeysAt::frame ? "frame " : "") +
+            std::to_string(keys_[next_due_].read);
   }
   // Back to the line's start, so that the program's own lines write over it.
   fprintf(stderr, "\r\033[K%s\r", text.c_str());

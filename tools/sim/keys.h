@@ -15,8 +15,12 @@
 
 struct KeyPress {
   std::string key;  // as xdotool names it: "0", "a", "space"
-  uint64_t read;    // the frame read after which it is typed, from 1
+  uint64_t read;    // the frame read after which it is typed, from 1, or the scene's frame
 };
+
+// What N of K@N counts: frame reads, or the scene's frames (at the sensor's own pace a frame
+// is read many times over, so a key meant for a pose of the scene is given by its frame).
+enum class KeysAt { read, frame };
 
 // Parses "K@N,..." in the order given; throws std::invalid_argument with a message.
 std::vector<KeyPress> parse_key_presses(std::string_view text);
@@ -26,19 +30,22 @@ std::vector<KeyPress> parse_key_presses(std::string_view text);
 // under way, and standard error is a terminal, a status line there counts the frame reads.
 class KeyTyper {
  public:
-  KeyTyper(std::vector<KeyPress> keys, std::string display);
+  KeyTyper(std::vector<KeyPress> keys, std::string display, KeysAt at = KeysAt::read);
   ~KeyTyper();
   KeyTyper(const KeyTyper&) = delete;
   KeyTyper& operator=(const KeyTyper&) = delete;
 
-  // Called by the board after every frame read, with its number.
-  void frame_read(uint64_t read);
+  // Called by the board after every frame read, with its number and the scene's frame it
+  // served (-1 for none).
+  void frame_read(uint64_t read, long frame);
 
  private:
   void type_keys();
   void show_status(uint64_t read);
 
   std::vector<KeyPress> keys_;
+  KeysAt at_;
+  uint64_t typed_at_read_ = 0;  // the frame read after which the latest key was typed
   std::string display_;
   size_t next_due_ = 0;  // the first key whose frame read has not come yet
   std::mutex mutex_;

@@ -109,9 +109,9 @@ int run(Options& options, BusLog& log) {
   const char* outer_display = getenv("DISPLAY");
   const std::string program_display = display ? display->name() : outer_display ? outer_display : "";
   // Declared before the board, so that the board (umockdev's thread) is gone before it is.
-  KeyTyper typer(options.keys, program_display);
+  KeyTyper typer(options.keys, program_display, options.keys_at);
   Board board(sensor.get(), options.framebuffer, log);
-  if (!options.keys.empty()) board.on_frame_read([&typer](uint64_t read) { typer.frame_read(read); });
+  if (!options.keys.empty()) board.on_frame_read([&typer](uint64_t read, long frame) { typer.frame_read(read, frame); });
 
   auto env = program_environment(board.root_dir(), display ? display->name() : "",
                                  runtime_dir ? runtime_dir->path() : "");

@@ -42,6 +42,8 @@ const char* const kSimUsage =
     "Keys and display:\n"
     "  --keys=K@N,...         type key K into the program's ori_image window after frame\n"
     "                         read N (xdotool), for a capture without a hand at the keyboard\n"
+    "  --keys-at=read|frame   N of --keys counts frame reads (default) or the scene's frames,\n"
+    "                         which --pace=wall serves many reads each\n"
     "  --xvfb                 run the program on an X server of its own (Xvfb, the size of\n"
     "                         the framebuffer), for a machine without a display\n"
     "Other:\n"
@@ -57,7 +59,7 @@ namespace {
 
 enum Option {
   kTemperature = 256, kGrid, kSequence, kHands, kHandConditions, kSeed, kRepeat, kPace, kNoI2c, kRefuseAddress, kFailConfig,
-  kFailPointer, kFailRead, kShortRead, kRandomFaults, kNoFb, kFailFb, kFbSize, kBusLog, kBusLogTimes, kKeys, kXvfb, kHelp,
+  kFailPointer, kFailRead, kShortRead, kRandomFaults, kNoFb, kFailFb, kFbSize, kBusLog, kBusLogTimes, kKeys, kKeysAt, kXvfb, kHelp,
 };
 
 const option kOptions[] = {
@@ -82,6 +84,7 @@ const option kOptions[] = {
     {"bus-log", required_argument, nullptr, kBusLog},
     {"bus-log-times", no_argument, nullptr, kBusLogTimes},
     {"keys", required_argument, nullptr, kKeys},
+    {"keys-at", required_argument, nullptr, kKeysAt},
     {"xvfb", no_argument, nullptr, kXvfb},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
@@ -204,6 +207,12 @@ Options parse_options(int argc, char** argv) {
         options.keys.insert(options.keys.end(), keys.begin(), keys.end());
         break;
       }
+      case kKeysAt:
+        if (arg != "read" && arg != "frame") {
+          refuse("--keys-at: read or frame, not \"" + std::string(arg) + "\"");
+        }
+        options.keys_at = arg == "read" ? KeysAt::read : KeysAt::frame;
+        break;
       case kXvfb: options.xvfb = true; break;
       case kHelp: options.help = true; return options;
       default:

@@ -17,6 +17,7 @@ struct Options {
   std::string bus_log;
   bool bus_log_times = false;
   std::vector<KeyPress> keys;
+  KeysAt keys_at = KeysAt::read;
   bool xvfb = false;
   std::vector<std::string> command;
   bool help = false;
