@@ -93,9 +93,8 @@ echo "== the end-to-end tests against the armhf programs"
 # two busy. A pass takes some 20 ms under emulation against 5 natively: the tests' time limits
 # four times theirs.
 HANDGLOW_BIN=$bin/handglow HANDGLOW_SIM_BIN=$bin/handglow-sim HANDGLOW_FB_PROBE_BIN=$bin/fb_probe \
-  HANDGLOW_BOARD_PROGRAMS=1 HANDGLOW_TEST_TIME_SCALE=4 ctest --test-dir build --output-on-failure -j $(( ($(nproc) + 1) / 2 )) \
-  -R '^(Demo|FrameLoop|Recognition|RecognitionMemory|Startup|Sim)\.|^Table/(RecognitionRefusal|StartupFailure)\.' \
-  "$@"
+  HANDGLOW_BOARD_PROGRAMS=1 HANDGLOW_TEST_TIME_SCALE=4 ctest --test-dir build --output-on-failure \
+  -j $(( ($(nproc) + 1) / 2 )) -L '^e2e$' "$@"
 
 echo "== the six poses captured on armhf and natively"
 source scripts/lib/xvfb.sh
@@ -105,9 +104,11 @@ work=$top/build-armhf/e2e-capture
 rm -rf "$work"
 capture_poses "$work/armhf" 4049 "$bin/handglow-sim" "$bin/handglow"
 capture_poses "$work/native" 4049 "$top/build/tools/sim/handglow-sim" "$top/build/handglow"
+differ=0
 for pose in 0 1 2 3 4 5; do
-  same_frames "$work/armhf/thermal_image/$pose" "$work/native/thermal_image/$pose"
+  same_frames "$work/armhf/thermal_image/$pose" "$work/native/thermal_image/$pose" || differ=1
 done
+[ "$differ" = 0 ]
 
 echo "== the bundled model's scores of the armhf capture, on armhf and natively"
 find "$work/armhf/thermal_image" -name '*.jpg' | sort >"$work/samples"
