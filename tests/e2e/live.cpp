@@ -112,6 +112,14 @@ Geometry LiveProgram::window_geometry(const std::string& name) const {
 }
 
 void LiveProgram::type(const std::string& key) const {
+  // A key typed while the window is mapped but not yet where the loop puts it was lost about
+  // every other time (seen with the board's program under qemu-user): wait for the place.
+  const auto deadline = std::chrono::steady_clock::now() + time_limit(30s);
+  for (Geometry g = window_geometry("ori_image"); g.x != 500 || g.y != 100;
+       g = window_geometry("ori_image")) {
+    if (std::chrono::steady_clock::now() > deadline) break;  // typed anyway; the test will tell
+    std::this_thread::sleep_for(20ms);
+  }
   // No window manager runs on the server: the focus has to be given by hand.
   output_of({"xdotool", "search", "--name", "^ori_image$", "windowfocus", "--sync", "key", key},
             display_);
