@@ -58,7 +58,7 @@ const Pattern kLeft = {"........", "##......", "###.....", "###.....",
 // Waits for the last file of a capture; the completion line comes one pass before it. A sample
 // takes its name only once it is whole.
 bool wait_for_file(const std::string& path, std::chrono::seconds timeout = 60s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + time_limit(timeout);
   while (access(path.c_str(), F_OK) != 0) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(20ms);
@@ -139,7 +139,9 @@ TEST_F(FrameLoop, ShowsBothWindowsAndCapturesAKeysSamples) {
 
 TEST_F(FrameLoop, KeepsShowingTheLastFrameWhileTheSensorIsAway) {
   // Read 1 (start-up) gets the hand; reads 2 to 1600 fail; read 1601 on gets the left hand.
-  LiveProgram program(x_, dir_, {scene({kHand, kLeft}), "--fail-pointer=2-1600"}, {"19", "32"});
+  const std::string bus = dir_.file("bus.log");
+  LiveProgram program(x_, dir_, {scene({kHand, kLeft}), "--fail-pointer=2-1600", "--bus-log=" + bus},
+                      {"19", "32"});
   const std::string failed = "i2c_read error ret=255 ";
   ASSERT_TRUE(program.wait_for_output(failed, 5));
   program.type("a");
@@ -150,7 +152,14 @@ TEST_F(FrameLoop, KeepsShowingTheLastFrameWhileTheSensorIsAway) {
                                      "the last frame read before the sensor stopped answering\n"))
       << program.err();
 
+  // A key typed as the last failure is printed may reach that same pass, whose frame is still
+  // the hand: wait for the first good read after them.
   ASSERT_TRUE(program.wait_for_output(failed, 1599));
+  const auto deadline = std::chrono::steady_clock::now() + time_limit(60s);
+  while (count_of(read_file(bus), "read 128 = 128") < 2) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no good read after the failures";
+    std::this_thread::sleep_for(20ms);
+  }
   program.type("b");
   ASSERT_TRUE(wait_for_file(samples("b") + "/0.jpg"));
   expect_samples(samples("b"), silhouette_of(kLeft));

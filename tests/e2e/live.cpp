@@ -50,10 +50,10 @@ LiveProgram::LiveProgram(const XServer& x, const ScratchDir& dir,
     : display_(x.display()),
       runtime_dir_(x.runtime_dir()),
       out_path_(dir.file("program.out")), err_path_(dir.file("program.err")) {
-  std::vector<std::string> command{HANDGLOW_SIM_BIN};
+  std::vector<std::string> command{sim_bin()};
   command.insert(command.end(), sim_options.begin(), sim_options.end());
   command.push_back("--");
-  command.push_back(HANDGLOW_BIN);
+  command.push_back(handglow_bin());
   command.insert(command.end(), args.begin(), args.end());
   if (!wrapper.empty()) {
     command.insert(command.begin(), {"sh", "-c", wrapper + " \"$@\"", "sh"});
@@ -70,7 +70,7 @@ std::string LiveProgram::err() const { return read_file(err_path_); }
 
 bool wait_for_text(const std::string& path, const std::string& text, size_t count,
                    std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + time_limit(timeout);
   while (count_of(read_file(path), text) < count) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(20ms);
@@ -89,15 +89,19 @@ bool LiveProgram::wait_for_error(const std::string& text, size_t count,
 }
 
 ::testing::AssertionResult LiveProgram::wait_for_window(const std::string& name) const {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (output_of({"xdotool", "search", "--name", "^" + name + "$"}, display_).empty()) {
+  const auto limit = time_limit(30s);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  // Only a mapped window takes the focus that type() gives it: an emulated program's window
+  // shows by name a while before it is mapped.
+  while (output_of({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}, display_)
+             .empty()) {
     if (std::chrono::steady_clock::now() > deadline) {
       // WNOWAIT: look without reaping, so that stop() still gets the status.
       siginfo_t info{};
       const bool gone = waitid(P_PID, static_cast<id_t>(pid_), &info,
                                WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
       return ::testing::AssertionFailure()
-             << "no window \"" << name << "\" after 30 s; the program "
+             << "no window \"" << name << "\" after " << limit.count() << " s; the program "
              << (gone ? "has ended" : "still runs") << "\n--- its output:\n" << out()
              << "\n--- its errors:\n" << err();
     }
@@ -118,6 +122,14 @@ Geometry LiveProgram::window_geometry(const std::string& name) const {
 }
 
 void LiveProgram::type(const std::string& key) const {
+  // A key typed while the window is mapped but not yet where the loop puts it was lost about
+  // every other time (seen with the board's program under qemu-user): wait for the place.
+  const auto deadline = std::chrono::steady_clock::now() + time_limit(30s);
+  for (Geometry g = window_geometry("ori_image"); g.x != 500 || g.y != 100;
+       g = window_geometry("ori_image")) {
+    if (std::chrono::steady_clock::now() > deadline) break;  // typed anyway; the test will tell
+    std::this_thread::sleep_for(20ms);
+  }
   // No window manager runs on the server: the focus has to be given by hand.
   output_of({"xdotool", "search", "--name", "^ori_image$", "windowfocus", "--sync", "key", key},
             display_);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -79,12 +80,38 @@ Finished run_command(const std::vector<std::string>& command) {
   return {code, read_file(out), read_file(err)};
 }
 
+std::string program_path(const char* variable, const char* built) {
+  const char* value = getenv(variable);
+  return value && *value ? value : built;
+}
+
+const std::string& handglow_bin() {
+  static const std::string path = program_path("HANDGLOW_BIN", HANDGLOW_BIN);
+  return path;
+}
+
+const std::string& sim_bin() {
+  static const std::string path = program_path("HANDGLOW_SIM_BIN", HANDGLOW_SIM_BIN);
+  return path;
+}
+
+bool board_programs() {
+  const char* value = getenv("HANDGLOW_BOARD_PROGRAMS");
+  return value && *value;
+}
+
+std::chrono::seconds time_limit(std::chrono::seconds native) {
+  const char* value = getenv("HANDGLOW_TEST_TIME_SCALE");
+  const long scale = value ? strtol(value, nullptr, 10) : 1;
+  return native * std::max(scale, 1L);
+}
+
 Finished run_under_sim(const std::vector<std::string>& sim_options,
                        const std::vector<std::string>& program_args) {
-  std::vector<std::string> command{HANDGLOW_SIM_BIN};
+  std::vector<std::string> command{sim_bin()};
   command.insert(command.end(), sim_options.begin(), sim_options.end());
   command.push_back("--");
-  command.push_back(HANDGLOW_BIN);
+  command.push_back(handglow_bin());
   command.insert(command.end(), program_args.begin(), program_args.end());
   return run_command(command);
 }

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,19 @@ inline const std::string kGoodStart =
     " agm8833 init\n"
     " open /dev/i2c-0 success !\n"
     " set slave address to 0x69 success!\n";
+
+// The programs under test: this build's, unless the environment names others (a cross
+// build's, say, each run through an emulator) in the variable given.
+std::string program_path(const char* variable, const char* built);
+// handglow (HANDGLOW_BIN) and handglow-sim (HANDGLOW_SIM_BIN).
+const std::string& handglow_bin();
+const std::string& sim_bin();
+// Whether those are the board's 32-bit programs, run under qemu-user (HANDGLOW_BOARD_PROGRAMS
+// set): each has the emulator's 4 GB address space of its own.
+bool board_programs();
+// A time limit of the tests, stretched by HANDGLOW_TEST_TIME_SCALE (a whole number, default 1)
+// for programs that run slower, as under an emulator.
+std::chrono::seconds time_limit(std::chrono::seconds native);
 
 // handglow-sim OPTIONS -- handglow ARGS
 Finished run_under_sim(const std::vector<std::string>& sim_options,

@@ -92,6 +92,7 @@ struct Refusal {
   std::string model;      // a file name in the scratch directory
   std::string out_after;  // what follows the good start on standard output
   std::string err_end;    // how standard error ends
+  std::string board_err_end = "";  // how it ends for the board's 32-bit program, if not so
 };
 
 class RecognitionRefusal : public Recognition, public ::testing::WithParamInterface<Refusal> {
@@ -130,7 +131,9 @@ TEST_P(RecognitionRefusal, EndsStartUpBeforeAnyWindow) {
   // No display at all: a window would end the program with Qt's abort, not with 255.
   const Finished run = run_under_sim(r.sim_options, {"19", "32", path});
   EXPECT_EQ(run.out, kGoodStart + r.out_after);
-  EXPECT_TRUE(run.err.ends_with(r.err_end)) << run.err;
+  const std::string& err_end =
+      board_programs() && !r.board_err_end.empty() ? r.board_err_end : r.err_end;
+  EXPECT_TRUE(run.err.ends_with(err_end)) << run.err;
   EXPECT_EQ(run.status, 255);
 }
 
@@ -148,9 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnknownOperator", {}, "custom-op", "",
                 "Error model: custom operator HandglowMissingOp is not supported\n"},
         Refusal{"NoSubgraph", {}, "no-subgraph", "", "Error get interpreter\n"},
-        // Found by fuzzing: a tensor whose shape asks for petabytes made allocation abort.
+        // Found by fuzzing: a tensor whose shape asks for petabytes made allocation abort. With
+        // 32-bit sizes TensorFlow Lite finds the size overflowing and builds no interpreter.
         Refusal{"HugeTensor", {}, "data/huge-tensor.tflite", "",
-                "Error model: operator CAST is not supported\n"},
+                "Error model: operator CAST is not supported\n", "Error get interpreter\n"},
         // Found by fuzzing, each a SLICE that its kernel ran past its input's or its output's
         // end; SLICE is none of the supported operators.
         Refusal{"SliceOutsideInput", {}, "data/slice-outside-input.tflite", "",
@@ -223,9 +227,12 @@ TEST(RecognitionMemory, ModelAskingForMoreThanThereIsEndsStartUp) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #else
-  const Finished run = run_command({"prlimit", "--as=3000000000", HANDGLOW_SIM_BIN, "--",
-                                    HANDGLOW_BIN, "19", "32",
-                                    std::string(SOURCE_DIR) + "/tests/data/prepare-asks-gigabytes.tflite"});
+  std::vector<std::string> command{sim_bin(), "--", handglow_bin(), "19", "32",
+                                   std::string(SOURCE_DIR) + "/tests/data/prepare-asks-gigabytes.tflite"};
+  // The board's program has no more than its 32-bit address space anyway; qemu-user, which
+  // reserves all 4 GB of it, would not start under the limit.
+  if (!board_programs()) command.insert(command.begin(), {"prlimit", "--as=3000000000"});
+  const Finished run = run_command(command);
   EXPECT_EQ(run.out, kGoodStart);
   // Its gigabytes are asked by a SLICE's Prepare, which is no supported operator.
   EXPECT_TRUE(run.err.ends_with("Error model: operator SLICE is not supported\n")) << run.err;

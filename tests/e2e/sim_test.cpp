@@ -16,8 +16,13 @@
 
 namespace {
 
+const std::string& fb_probe_bin() {
+  static const std::string path = program_path("HANDGLOW_FB_PROBE_BIN", FB_PROBE_BIN);
+  return path;
+}
+
 Finished sim(std::vector<std::string> options, const std::vector<std::string>& command) {
-  std::vector<std::string> line{HANDGLOW_SIM_BIN};
+  std::vector<std::string> line{sim_bin()};
   line.insert(line.end(), options.begin(), options.end());
   line.push_back("--");
   line.insert(line.end(), command.begin(), command.end());
@@ -27,13 +32,13 @@ Finished sim(std::vector<std::string> options, const std::vector<std::string>& c
 TEST(Sim, EmulatesTheFramebuffer) {
   ScratchDir dir;
   const std::string log = "--bus-log=" + dir.file("bus.log");
-  EXPECT_EQ(sim({log}, {FB_PROBE_BIN}).out, "800 480\n");
+  EXPECT_EQ(sim({log}, {fb_probe_bin()}).out, "800 480\n");
   EXPECT_EQ(read_file(dir.file("bus.log")), "ioctl FBIOGET_VSCREENINFO = 0\n");
-  EXPECT_EQ(sim({"--fb-size=320x240"}, {FB_PROBE_BIN}).out, "320 240\n");
+  EXPECT_EQ(sim({"--fb-size=320x240"}, {fb_probe_bin()}).out, "320 240\n");
 
-  const Finished failing = sim({"--fail-fb"}, {FB_PROBE_BIN});
+  const Finished failing = sim({"--fail-fb"}, {fb_probe_bin()});
   EXPECT_EQ(failing.err, "FBIOGET_VSCREENINFO: Invalid argument\n");
-  const Finished absent = sim({"--no-fb"}, {FB_PROBE_BIN});
+  const Finished absent = sim({"--no-fb"}, {fb_probe_bin()});
   EXPECT_EQ(absent.err, "open /dev/fb0: No such file or directory\n");
 }
 
@@ -42,7 +47,7 @@ TEST(Sim, ExitsWithTheProgramsStatus) {
   EXPECT_EQ(sim({}, {"sh", "-c", "kill -KILL $$"}).status, 128 + 9);
   EXPECT_EQ(sim({}, {"/nonexistent/program"}).status, 127);
   // A signal sent to the simulator reaches the program, which ends by it.
-  const std::string line = std::string(HANDGLOW_SIM_BIN) +
+  const std::string line = sim_bin() +
                            " -- sleep 30 & sim=$!; sleep 0.5; kill -TERM $sim; wait $sim";
   EXPECT_EQ(run_command({"sh", "-c", line}).status, 128 + 15);
 }
@@ -81,7 +86,7 @@ TEST(Sim, RefusesBadOptionsBeforeStartingAnything) {
     EXPECT_EQ(run.err, c.first_line + (c.options[0].starts_with("--bus-log") ? "" : " (see handglow-sim --help)") + "\n");
     EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the command ran";
   }
-  EXPECT_EQ(run_command({HANDGLOW_SIM_BIN}).status, 2);  // no command
+  EXPECT_EQ(run_command({sim_bin()}).status, 2);  // no command
 }
 
 // --xvfb: the program gets a display and a private runtime directory of the simulator's, both
