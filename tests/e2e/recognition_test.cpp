@@ -78,9 +78,10 @@ TEST_F(Recognition, AScreenOfAnyReportedSizeGetsABoundedPanel) {
   LiveProgram program(x, dir_, {"--fb-size=65535x65535"}, {"19", "32", model()});
   ASSERT_TRUE(program.wait_for_window("gesture"));
   ASSERT_TRUE(program.wait_for_window("ori_image"));
-  EXPECT_EQ(program.err(),
-            "handglow: /dev/fb0 reports a 65535x65535 screen; the gesture window takes "
-            "4096x4096\n");
+  // Ends with: under qemu-user TensorFlow Lite's cpuinfo says first what it cannot parse.
+  EXPECT_TRUE(program.err().ends_with(
+      "handglow: /dev/fb0 reports a 65535x65535 screen; the gesture window takes 4096x4096\n"))
+      << program.err();
   EXPECT_EQ(program.window_geometry("gesture"), (Geometry{0, 0, 4096, 4096}));
   EXPECT_TRUE(program.running());
   EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
@@ -151,10 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnknownOperator", {}, "custom-op", "",
                 "Error model: custom operator HandglowMissingOp is not supported\n"},
         Refusal{"NoSubgraph", {}, "no-subgraph", "", "Error get interpreter\n"},
-        // Found by fuzzing: a tensor whose shape asks for petabytes made allocation abort. With
-        // 32-bit sizes TensorFlow Lite finds the size overflowing and builds no interpreter.
+        // Found by fuzzing: a tensor whose shape asks for petabytes made allocation abort; it is
+        // the output of a CAST, none of the supported operators.
         Refusal{"HugeTensor", {}, "data/huge-tensor.tflite", "",
-                "Error model: operator CAST is not supported\n", "Error get interpreter\n"},
+                "Error model: operator CAST is not supported\n"},
         // Found by fuzzing, each a SLICE that its kernel ran past its input's or its output's
         // end; SLICE is none of the supported operators.
         Refusal{"SliceOutsideInput", {}, "data/slice-outside-input.tflite", "",

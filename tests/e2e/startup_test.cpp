@@ -241,6 +241,7 @@ TEST(MachineLimits, TooLittleAddressSpaceIsRefusedBeforeTheWindows) {
 TEST(MachineLimits, RecognitionRunsWithinAModestAddressSpace) {
   // 1 GB, about 80% of what recognition mode maps without a limit here: before the threads
   // shared one malloc arena, Qt aborted in the first window at this limit.
+  if (board_programs()) GTEST_SKIP() << "qemu-user reserves the whole 32-bit space: no limit";
   XServer x;
   ScratchDir dir;
   LiveProgram program(x, dir, {}, {"19", "32", kModel},
