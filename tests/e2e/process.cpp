@@ -79,12 +79,18 @@ Finished run_command(const std::vector<std::string>& command) {
   return {code, read_file(out), read_file(err)};
 }
 
+std::vector<std::string> sim_command(const std::vector<std::string>& sim_options,
+                                     const std::vector<std::string>& command) {
+  std::vector<std::string> line{HANDGLOW_SIM_BIN};
+  line.insert(line.end(), sim_options.begin(), sim_options.end());
+  line.push_back("--");
+  line.insert(line.end(), command.begin(), command.end());
+  return line;
+}
+
 Finished run_under_sim(const std::vector<std::string>& sim_options,
                        const std::vector<std::string>& program_args) {
-  std::vector<std::string> command{HANDGLOW_SIM_BIN};
-  command.insert(command.end(), sim_options.begin(), sim_options.end());
-  command.push_back("--");
-  command.push_back(HANDGLOW_BIN);
-  command.insert(command.end(), program_args.begin(), program_args.end());
-  return run_command(command);
+  std::vector<std::string> program{HANDGLOW_BIN};
+  program.insert(program.end(), program_args.begin(), program_args.end());
+  return run_command(sim_command(sim_options, program));
 }

@@ -45,6 +45,10 @@ inline const std::string kGoodStart =
     " open /dev/i2c-0 success !\n"
     " set slave address to 0x69 success!\n";
 
+// handglow-sim OPTIONS -- COMMAND...
+std::vector<std::string> sim_command(const std::vector<std::string>& sim_options,
+                                     const std::vector<std::string>& command);
+
 // handglow-sim OPTIONS -- handglow ARGS
 Finished run_under_sim(const std::vector<std::string>& sim_options,
                        const std::vector<std::string>& program_args);
