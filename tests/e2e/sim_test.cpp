@@ -16,12 +16,8 @@
 
 namespace {
 
-Finished sim(std::vector<std::string> options, const std::vector<std::string>& command) {
-  std::vector<std::string> line{HANDGLOW_SIM_BIN};
-  line.insert(line.end(), options.begin(), options.end());
-  line.push_back("--");
-  line.insert(line.end(), command.begin(), command.end());
-  return run_command(line);
+Finished sim(const std::vector<std::string>& options, const std::vector<std::string>& command) {
+  return run_command(sim_command(options, command));
 }
 
 TEST(Sim, EmulatesTheFramebuffer) {
@@ -41,9 +37,13 @@ TEST(Sim, ExitsWithTheProgramsStatus) {
   EXPECT_EQ(sim({}, {"sh", "-c", "exit 7"}).status, 7);
   EXPECT_EQ(sim({}, {"sh", "-c", "kill -KILL $$"}).status, 128 + 9);
   EXPECT_EQ(sim({}, {"/nonexistent/program"}).status, 127);
-  // A signal sent to the simulator reaches the program, which ends by it.
-  const std::string line = std::string(HANDGLOW_SIM_BIN) +
-                           " -- sleep 30 & sim=$!; sleep 0.5; kill -TERM $sim; wait $sim";
+  // A signal sent to the simulator reaches the program, which ends by it. The signal comes
+  // once the program has started (it leaves a file).
+  ScratchDir dir;
+  const std::string started = dir.file("started");
+  const std::string line = std::string(HANDGLOW_SIM_BIN) + " -- sh -c 'touch " + started +
+                           "; exec sleep 30' & sim=$!; until [ -e " + started +
+                           " ]; do sleep 0.01; done; kill -TERM $sim; wait $sim";
   EXPECT_EQ(run_command({"sh", "-c", line}).status, 128 + 15);
 }
 
@@ -127,9 +127,9 @@ TEST(Sim, TypesKeysAfterTheirFrameReadOrFrame) {
       sequence += "\n";
     }
     write_file(dir.file("frames"), sequence);
-    std::vector<std::string> command = {HANDGLOW_SIM_BIN, "--xvfb", "--sequence=frames"};
-    command.insert(command.end(), c.options.begin(), c.options.end());
-    command.insert(command.end(), {"--", HANDGLOW_BIN, "19", "32"});
+    std::vector<std::string> options = {"--xvfb", "--sequence=frames"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const std::vector<std::string> command = sim_command(options, {HANDGLOW_BIN, "19", "32"});
     const pid_t pid = spawn_process(command, dir.path(), dir.file("out"), dir.file("err"), "");
     // The end line comes one pass before the last sample, 0.jpg.
     const std::string last = dir.file("thermal_image/a/0.jpg");

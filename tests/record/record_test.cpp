@@ -93,7 +93,7 @@ TEST(Record, EndsBySignalWithWholeLines) {
   for (const int signal_number : {SIGINT, SIGTERM}) {
     ScratchDir dir;
     const std::string rec = dir.file("rec");
-    const pid_t pid = spawn_process({HANDGLOW_SIM_BIN, "--temperature=21.75", "--", HANDGLOW_RECORD_BIN, rec},
+    const pid_t pid = spawn_process(sim_command({"--temperature=21.75"}, {HANDGLOW_RECORD_BIN, rec}),
                                     dir.path(), dir.file("out"), dir.file("err"), "");
     // Until a few frames are in: the signal then comes at any point of a frame's write.
     const auto deadline = std::chrono::steady_clock::now() + 30s;

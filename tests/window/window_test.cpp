@@ -140,8 +140,8 @@ TEST(Window, LiveReadsTheSensorLikeARecording) {
   }
   write_file(dir.file("scene"), all);
   write_file(dir.file("read"), after_start);  // what 3 s of reads get after start-up's
-  const Finished live = run_command({HANDGLOW_SIM_BIN, "--sequence=" + dir.file("scene"), "--",
-                                     HANDGLOW_WINDOW_BIN, "--live", "3"});
+  const Finished live = run_command(sim_command({"--sequence=" + dir.file("scene")},
+                                                 {HANDGLOW_WINDOW_BIN, "--live", "3"}));
   ASSERT_EQ(live.status, 0) << live.err;
   EXPECT_EQ(live.out, run_command({HANDGLOW_WINDOW_BIN, dir.file("read")}).out);
   EXPECT_EQ(live.err, kGoodStart + "handglow-window: 30 frames read\n");  // messages apart
