@@ -72,9 +72,8 @@ TEST(Sim, RefusesBadOptionsBeforeStartingAnything) {
   };
   const std::string marker = dir.file("ran");
   for (const auto& c : cases) {
-    std::vector<std::string> line{"env", "-u", "DISPLAY", HANDGLOW_SIM_BIN};
-    line.insert(line.end(), c.options.begin(), c.options.end());
-    line.insert(line.end(), {"--", "touch", marker});
+    std::vector<std::string> line{"env", "-u", "DISPLAY"};
+    for (const std::string& word : sim_command(c.options, {"touch", marker})) line.push_back(word);
     const Finished run = run_command(line);
     EXPECT_EQ(run.status, 2);
     // One line, and where to read more: not the whole usage text.
