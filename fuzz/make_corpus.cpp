@@ -32,13 +32,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir / target);
   }
 
-  std::vector<Scores> table(6, Scores{});
-  std::vector<int> switches;
-  for (int c = 0; c < 6; ++c) {
-    table[c][c] = 1.0f;
-    switches.push_back(5 * c);
-  }
-  write(dir / "model" / "lookup", bytes_of(lookup_model(table, switches).serialize()));
+  write(dir / "model" / "lookup", bytes_of(class_model().serialize()));
   int n = 0;
   for (Unusable what :
        {Unusable::small_input, Unusable::uint8_input, Unusable::few_scores, Unusable::no_input,

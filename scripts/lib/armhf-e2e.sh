@@ -75,14 +75,16 @@ export QT_XCB_GL_INTEGRATION=none
 started=$SECONDS
 cmake -S . -B build-armhf -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/armhf.cmake" \
   -DHANDGLOW_TRAINER=OFF >/dev/null
-cmake --build build-armhf --target handglow handglow-sim fb_probe score_samples
+cmake --build build-armhf --target handglow handglow-sim handglow-record handglow-window fb_probe \
+  score_samples
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target e2e_tests handglow handglow-sim score_samples
 
 # Each armhf program behind a command of the same name that runs it under qemu-user.
 bin=$top/build-armhf/emulated
 mkdir -p "$bin"
-for program in handglow tools/sim/handglow-sim tests/fb_probe tests/score_samples; do
+for program in handglow tools/sim/handglow-sim tools/record/handglow-record \
+               tools/window/handglow-window tests/fb_probe tests/score_samples; do
   printf '#!/bin/sh\nexec qemu-arm -L %s %s "$@"\n' "$sysroot" "$top/build-armhf/$program" \
     >"$bin/${program##*/}"
   chmod +x "$bin/${program##*/}"
@@ -93,6 +95,7 @@ echo "== the end-to-end tests against the armhf programs"
 # two busy. A pass takes some 20 ms under emulation against 5 natively: the tests' time limits
 # four times theirs.
 HANDGLOW_BIN=$bin/handglow HANDGLOW_SIM_BIN=$bin/handglow-sim HANDGLOW_FB_PROBE_BIN=$bin/fb_probe \
+  HANDGLOW_RECORD_BIN=$bin/handglow-record HANDGLOW_WINDOW_BIN=$bin/handglow-window \
   HANDGLOW_BOARD_PROGRAMS=1 HANDGLOW_TEST_TIME_SCALE=4 ctest --test-dir build --output-on-failure \
   -j $(( ($(nproc) + 1) / 2 )) -L '^e2e$' "$@"
 

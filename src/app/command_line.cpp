@@ -8,9 +8,6 @@
 
 #include "sensor.h"
 
-int tem_l = 19;
-int tem_h = 32;
-
 const char* const kUsageText =
     "useage: ./handglow temp_L temp_H hand.tflite \n"
     "for example:./handglow 19 30 hand.tflite (test tempture from 19 t0 30) ";

@@ -9,6 +9,8 @@
 #include "amg8833_registers.h"
 #include "sensor.h"
 
+int tem_l = 19;  // until the command line sets the window
+int tem_h = 32;
 uint32_t color_arry[kPaletteSize];
 unsigned char bgr_data[kFrameBytes];
 

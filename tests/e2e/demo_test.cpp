@@ -7,19 +7,15 @@
 #include <csignal>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "live.h"
 #include "process.h"
+#include "program_lines.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string transition(int from, int to) {
-  return "\n #### " + std::to_string(from) + "--------------> " + std::to_string(to) + "  #### \n";
-}
 
 struct Bar {
   int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
@@ -52,16 +48,18 @@ TEST(Demo, TheBundledModelWalksThroughEveryRule) {
   XServer x("2400x1200x24");
   LiveProgram program(x, dir,
                       {"--hands=" + std::string(SOURCE_DIR) + "/scenes/demo.hands", "--seed=1",
-                       "--fb-size=2400x1200"},
+                       "--fb-size=2400x1200", "--bus-log=" + dir.file("bus.log")},
                       {"18", "26", std::string(SOURCE_DIR) + "/models/hand.tflite"});
   const int steps[][2] = {{3, 5}, {5, 4}, {4, 1}, {1, 0}, {0, 1}, {1, 2}, {2, 1}, {1, 5},
                           {5, 4}, {4, 5}, {5, 4}, {4, 5}, {5, 4}, {4, 1}, {1, 0}, {0, 5},
                           {5, 4}, {4, 0}, {0, 1}, {1, 2}, {2, 5}, {5, 4}, {4, 2}, {2, 3}};
   std::string expected = kGoodStart + "in index:0,out index:";
   std::string lines;
-  for (const auto& step : steps) lines += transition(step[0], step[1]);
-  ASSERT_TRUE(program.wait_for_output(transition(2, 3))) << program.out();
-  std::this_thread::sleep_for(500ms);
+  for (const auto& step : steps) lines += transition_line(step[0], step[1]);
+  ASSERT_TRUE(program.wait_for_output(transition_line(2, 3))) << program.out();
+  // Ten more frames judged without another line.
+  const std::string bus_log = dir.file("bus.log"), read = "read 128 = 128\n";
+  ASSERT_TRUE(wait_for_text(bus_log, read, count_of(read_file(bus_log), read) + 10, 60s));
   const std::string out = program.out();
   ASSERT_TRUE(out.starts_with(expected)) << out;
   EXPECT_EQ(out.substr(out.find('\n', expected.size()) + 1), lines);

@@ -102,19 +102,22 @@ TEST_F(FrameLoop, ShowsBothWindowsAndCapturesAKeysSamples) {
   LiveProgram program(x_, dir_, {scene({kHand})}, {"19", "32"});
   ASSERT_TRUE(program.wait_for_window("new_image"));
   ASSERT_TRUE(program.wait_for_window("ori_image"));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(program.window_geometry("new_image"), (Geometry{50, 100, 300, 300}));
-  EXPECT_EQ(program.window_geometry("ori_image"), (Geometry{500, 100, 300, 300}));
+  EXPECT_TRUE(program.wait_for_geometry("new_image", {50, 100, 300, 300}));
+  EXPECT_TRUE(program.wait_for_geometry("ori_image", {500, 100, 300, 300}));
   EXPECT_TRUE(std::filesystem::is_directory(dir_.file("thermal_image")));
 
-  // Keys above 'g' start nothing.
-  program.type("h");
-  program.type("z");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(count_of(program.out(), "write to path"), 0u);
-
-  program.type("a");
+  // Keys above 'g' start nothing: the key after them is the first to start a capture. (A
+  // window that has just appeared may not take keys yet: type until the capture starts.)
+  for (int tries = 0; tries < 20; ++tries) {
+    program.type("h");
+    program.type("z");
+    program.type("a");
+    if (program.wait_for_output("write to path = [./thermal_image/a]", 1, 1s)) break;
+  }
   ASSERT_TRUE(program.wait_for_output("\n  write to path = [./thermal_image/a]  \n"));
+  EXPECT_EQ(count_of(program.out(), "write to path"), 1u);
+  EXPECT_FALSE(std::filesystem::exists(samples("h")));
+  EXPECT_FALSE(std::filesystem::exists(samples("z")));
   program.type("b");  // ignored while capturing
   ASSERT_TRUE(program.wait_for_output("\n write image ok!!\n"));
   ASSERT_TRUE(wait_for_file(samples("a") + "/0.jpg"));
@@ -127,7 +130,13 @@ TEST_F(FrameLoop, ShowsBothWindowsAndCapturesAKeysSamples) {
   program.type("a");
   ASSERT_TRUE(program.wait_for_output("\n write image ok!!\n", 2));
   ASSERT_TRUE(program.wait_for_output("\n  write to path = [./thermal_image/a]  \n", 2));
-  std::this_thread::sleep_for(500ms);
+  // The completion line comes one pass before the last sample.
+  const auto last = samples("a") + "/0.jpg";
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::filesystem::last_write_time(last) < second_start) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << last << " not written again";
+    std::this_thread::sleep_for(20ms);
+  }
   for (int n = 1000; n >= 0; --n) {
     const auto path = samples("a") + "/" + std::to_string(n) + ".jpg";
     EXPECT_GE(std::filesystem::last_write_time(path), second_start) << path;

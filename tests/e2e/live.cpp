@@ -50,11 +50,8 @@ LiveProgram::LiveProgram(const XServer& x, const ScratchDir& dir,
     : display_(x.display()),
       runtime_dir_(x.runtime_dir()),
       out_path_(dir.file("program.out")), err_path_(dir.file("program.err")) {
-  std::vector<std::string> command{sim_bin()};
-  command.insert(command.end(), sim_options.begin(), sim_options.end());
-  command.push_back("--");
-  command.push_back(handglow_bin());
-  command.insert(command.end(), args.begin(), args.end());
+  args.insert(args.begin(), handglow_bin());
+  std::vector<std::string> command = sim_command(sim_options, args);
   if (!wrapper.empty()) {
     command.insert(command.begin(), {"sh", "-c", wrapper + " \"$@\"", "sh"});
   }
@@ -119,6 +116,21 @@ Geometry LiveProgram::window_geometry(const std::string& name) const {
   sscanf(text.substr(at).c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y,
          &g.width, &g.height);
   return g;
+}
+
+::testing::AssertionResult LiveProgram::wait_for_geometry(const std::string& name,
+                                                          const Geometry& expected) const {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  for (Geometry g = window_geometry(name); g != expected; g = window_geometry(name)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return ::testing::AssertionFailure()
+             << "window \"" << name << "\" is at " << g.x << "," << g.y << " " << g.width << "x"
+             << g.height << " after 30 s, not at " << expected.x << "," << expected.y << " "
+             << expected.width << "x" << expected.height;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return ::testing::AssertionSuccess();
 }
 
 void LiveProgram::type(const std::string& key) const {

@@ -57,6 +57,10 @@ class LiveProgram {
   // and what it printed.
   ::testing::AssertionResult wait_for_window(const std::string& name) const;
   Geometry window_geometry(const std::string& name) const;
+  // Waits until the window of that name has the geometry expected: a window that has just
+  // appeared may not have been moved and sized yet.
+  ::testing::AssertionResult wait_for_geometry(const std::string& name,
+                                               const Geometry& expected) const;
   // Focuses a window of the program and types a key, as xdotool names it ("a", "h", "space").
   void type(const std::string& key) const;
   // Sends a signal and returns the status the simulator ends with.

@@ -106,12 +106,18 @@ std::chrono::seconds time_limit(std::chrono::seconds native) {
   return native * std::max(scale, 1L);
 }
 
+std::vector<std::string> sim_command(const std::vector<std::string>& sim_options,
+                                     const std::vector<std::string>& command) {
+  std::vector<std::string> line{sim_bin()};
+  line.insert(line.end(), sim_options.begin(), sim_options.end());
+  line.push_back("--");
+  line.insert(line.end(), command.begin(), command.end());
+  return line;
+}
+
 Finished run_under_sim(const std::vector<std::string>& sim_options,
                        const std::vector<std::string>& program_args) {
-  std::vector<std::string> command{sim_bin()};
-  command.insert(command.end(), sim_options.begin(), sim_options.end());
-  command.push_back("--");
-  command.push_back(handglow_bin());
-  command.insert(command.end(), program_args.begin(), program_args.end());
-  return run_command(command);
+  std::vector<std::string> program{handglow_bin()};
+  program.insert(program.end(), program_args.begin(), program_args.end());
+  return run_command(sim_command(sim_options, program));
 }

@@ -58,6 +58,9 @@ bool board_programs();
 // A time limit of the tests, stretched by HANDGLOW_TEST_TIME_SCALE (a whole number, default 1)
 // for programs that run slower, as under an emulator.
 std::chrono::seconds time_limit(std::chrono::seconds native);
+// handglow-sim OPTIONS -- COMMAND...
+std::vector<std::string> sim_command(const std::vector<std::string>& sim_options,
+                                     const std::vector<std::string>& command);
 
 // handglow-sim OPTIONS -- handglow ARGS
 Finished run_under_sim(const std::vector<std::string>& sim_options,

@@ -6,11 +6,11 @@
 
 #include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "live.h"
 #include "probe_models.h"
+#include "program_lines.h"
 #include "process.h"
 
 namespace {
@@ -21,26 +21,10 @@ using namespace std::chrono_literals;
 // everywhere but block c is class c for the lookup model; one hot everywhere is nobody's.
 constexpr int kUnsure = -1;
 
-TfliteModel class_model() {
-  std::vector<Scores> table;
-  std::vector<int> switches;
-  for (int c = 0; c < 6; ++c) {
-    Scores scores{};
-    scores[c] = 1.0f;
-    table.push_back(scores);
-    switches.push_back(5 * c);
-  }
-  return lookup_model(table, switches);
-}
-
 std::string frame_of(int c) {
   std::string line;
   for (int n = 0; n < 64; ++n) line += n == c ? "24 " : "31 ";
   return line + "\n";
-}
-
-std::string transition(int from, int to) {
-  return "\n #### " + std::to_string(from) + "--------------> " + std::to_string(to) + "  #### \n";
 }
 
 class Recognition : public ::testing::Test {
@@ -53,22 +37,28 @@ class Recognition : public ::testing::Test {
 
 TEST_F(Recognition, ConfirmedGesturesDriveThePanel) {
   std::string scene;
+  size_t scene_frames = 0;
   const std::pair<int, int> script[] = {{kUnsure, 3}, {1, 10}, {0, 8}, {5, 8}, {4, 8}, {0, 9}};
   for (const auto& [c, frames] : script) {
     for (int i = 0; i < frames; ++i) scene += frame_of(c);
+    scene_frames += frames;
   }
   write_file(dir_.file("scene"), scene);
   XServer x;
-  LiveProgram program(x, dir_, {"--sequence=" + dir_.file("scene"), "--fb-size=640x400"},
+  const std::string bus_log = dir_.file("bus.log");
+  LiveProgram program(x, dir_,
+                      {"--sequence=" + dir_.file("scene"), "--fb-size=640x400", "--bus-log=" + bus_log},
                       {"19", "32", model()});
-  const std::string expected = kGoodStart + "in index:0,out index:5\n" + transition(1, 0) +
-                               transition(0, 5) + transition(5, 4) + transition(4, 0);
-  ASSERT_TRUE(program.wait_for_output(transition(4, 0))) << program.out();
+  const std::string expected = kGoodStart + "in index:0,out index:5\n" + transition_line(1, 0) +
+                               transition_line(0, 5) + transition_line(5, 4) + transition_line(4, 0);
+  ASSERT_TRUE(program.wait_for_output(transition_line(4, 0))) << program.out();
   ASSERT_TRUE(program.wait_for_window("gesture"));
-  std::this_thread::sleep_for(300ms);
+  // A frame read after the whole scene and a few of its held last frame: every frame of the
+  // scene has been judged, and nothing more was printed for them.
+  ASSERT_TRUE(wait_for_text(bus_log, "read 128 = 128\n", scene_frames + 4, 60s));
   EXPECT_EQ(program.out(), expected);
-  EXPECT_EQ(program.window_geometry("gesture"), (Geometry{0, 0, 640, 400}));
-  EXPECT_EQ(program.window_geometry("ori_image"), (Geometry{500, 100, 300, 300}));
+  EXPECT_TRUE(program.wait_for_geometry("gesture", {0, 0, 640, 400}));
+  EXPECT_TRUE(program.wait_for_geometry("ori_image", {500, 100, 300, 300}));
   EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
 }
 
@@ -82,7 +72,7 @@ TEST_F(Recognition, AScreenOfAnyReportedSizeGetsABoundedPanel) {
   EXPECT_TRUE(program.err().ends_with(
       "handglow: /dev/fb0 reports a 65535x65535 screen; the gesture window takes 4096x4096\n"))
       << program.err();
-  EXPECT_EQ(program.window_geometry("gesture"), (Geometry{0, 0, 4096, 4096}));
+  EXPECT_TRUE(program.wait_for_geometry("gesture", {0, 0, 4096, 4096}));
   EXPECT_TRUE(program.running());
   EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
 }
@@ -262,7 +252,7 @@ TEST_F(Recognition, ModelFileRewrittenWhileRunningIsNoConcern) {
   XServer x;
   LiveProgram program(x, dir_, {"--sequence=" + dir_.file("scene"), "--repeat", "--fb-size=640x400"},
                       {"19", "32", model()});
-  ASSERT_TRUE(program.wait_for_output(transition(1, 0))) << program.out();
+  ASSERT_TRUE(program.wait_for_output(transition_line(1, 0))) << program.out();
   ASSERT_EQ(truncate(model().c_str(), 0), 0);
   write_file(model(), "not a model any more\n");
   // Two more turns of the scene, each confirming a class, all run by the model read at start.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gesture.h"
-#include "tensor_indices.h"
+#include "model_admission.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -24,17 +24,15 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    silhouette_to_input(sample, interpreter->typed_tensor<float>(in_index));
-    if (interpreter->Invoke() != kTfLiteOk) {
-      fprintf(stderr, "score_samples: %s: Invoke failed\n", path.c_str());
+    const float* scores = run_model(*interpreter, interpreter->inputs()[0], interpreter->outputs()[0], sample);
+    if (!scores) {
+      fprintf(stderr, "score_samples: %s: the model did not run\n", path.c_str());
       status = 1;
       continue;
     }
-    const float* scores = interpreter->typed_tensor<float>(out_index);
     int best = 0;
-    for (int k = 1; k < kGestureClasses; ++k) {
-      if (scores[k] > scores[best]) best = k;
-    }
+    float best_score = 0;
+    best_class(scores, &best, &best_score);
     printf("%s %d", path.c_str(), best);
     for (int k = 0; k < kGestureClasses; ++k) printf(" %.9g", static_cast<double>(scores[k]));
     putchar('\n');

@@ -21,12 +21,8 @@ const std::string& fb_probe_bin() {
   return path;
 }
 
-Finished sim(std::vector<std::string> options, const std::vector<std::string>& command) {
-  std::vector<std::string> line{sim_bin()};
-  line.insert(line.end(), options.begin(), options.end());
-  line.push_back("--");
-  line.insert(line.end(), command.begin(), command.end());
-  return run_command(line);
+Finished sim(const std::vector<std::string>& options, const std::vector<std::string>& command) {
+  return run_command(sim_command(options, command));
 }
 
 TEST(Sim, EmulatesTheFramebuffer) {
@@ -46,9 +42,13 @@ TEST(Sim, ExitsWithTheProgramsStatus) {
   EXPECT_EQ(sim({}, {"sh", "-c", "exit 7"}).status, 7);
   EXPECT_EQ(sim({}, {"sh", "-c", "kill -KILL $$"}).status, 128 + 9);
   EXPECT_EQ(sim({}, {"/nonexistent/program"}).status, 127);
-  // A signal sent to the simulator reaches the program, which ends by it.
-  const std::string line = sim_bin() +
-                           " -- sleep 30 & sim=$!; sleep 0.5; kill -TERM $sim; wait $sim";
+  // A signal sent to the simulator reaches the program, which ends by it. The signal comes
+  // once the program has started (it leaves a file).
+  ScratchDir dir;
+  const std::string started = dir.file("started");
+  const std::string line = sim_bin() + " -- sh -c 'touch " + started +
+                           "; exec sleep 30' & sim=$!; until [ -e " + started +
+                           " ]; do sleep 0.01; done; kill -TERM $sim; wait $sim";
   EXPECT_EQ(run_command({"sh", "-c", line}).status, 128 + 15);
 }
 
@@ -77,9 +77,8 @@ TEST(Sim, RefusesBadOptionsBeforeStartingAnything) {
   };
   const std::string marker = dir.file("ran");
   for (const auto& c : cases) {
-    std::vector<std::string> line{"env", "-u", "DISPLAY", HANDGLOW_SIM_BIN};
-    line.insert(line.end(), c.options.begin(), c.options.end());
-    line.insert(line.end(), {"--", "touch", marker});
+    std::vector<std::string> line{"env", "-u", "DISPLAY"};
+    for (const std::string& word : sim_command(c.options, {"touch", marker})) line.push_back(word);
     const Finished run = run_command(line);
     EXPECT_EQ(run.status, 2);
     // One line, and where to read more: not the whole usage text.
@@ -132,9 +131,9 @@ TEST(Sim, TypesKeysAfterTheirFrameReadOrFrame) {
       sequence += "\n";
     }
     write_file(dir.file("frames"), sequence);
-    std::vector<std::string> command = {HANDGLOW_SIM_BIN, "--xvfb", "--sequence=frames"};
-    command.insert(command.end(), c.options.begin(), c.options.end());
-    command.insert(command.end(), {"--", HANDGLOW_BIN, "19", "32"});
+    std::vector<std::string> options = {"--xvfb", "--sequence=frames"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const std::vector<std::string> command = sim_command(options, {HANDGLOW_BIN, "19", "32"});
     const pid_t pid = spawn_process(command, dir.path(), dir.file("out"), dir.file("err"), "");
     // The end line comes one pass before the last sample, 0.jpg.
     const std::string last = dir.file("thermal_image/a/0.jpg");

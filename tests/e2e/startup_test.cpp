@@ -141,12 +141,13 @@ struct Setting {
 std::vector<std::string> command_of(const Setting& setting, const std::string& bus_log) {
   std::vector<std::string> command{"env"};
   command.insert(command.end(), setting.env.begin(), setting.env.end());
-  command.insert(command.end(), {HANDGLOW_SIM_BIN, "--bus-log=" + bus_log});
-  command.insert(command.end(), setting.sim_options.begin(), setting.sim_options.end());
-  command.push_back("--");
-  command.insert(command.end(), setting.wrapper.begin(), setting.wrapper.end());
-  command.push_back(HANDGLOW_BIN);
-  command.insert(command.end(), setting.args.begin(), setting.args.end());
+  std::vector<std::string> options{"--bus-log=" + bus_log};
+  options.insert(options.end(), setting.sim_options.begin(), setting.sim_options.end());
+  std::vector<std::string> program = setting.wrapper;
+  program.push_back(HANDGLOW_BIN);
+  program.insert(program.end(), setting.args.begin(), setting.args.end());
+  const std::vector<std::string> sim = sim_command(options, program);
+  command.insert(command.end(), sim.begin(), sim.end());
   return command;
 }
 

@@ -80,8 +80,8 @@ TEST(Record, ShowsALiveStatusLineOnATerminal) {
   ScratchDir dir;
   write_file(dir.file("scene"), numbered_frames(5));
   // script(1) gives the command a terminal of its own.
-  const std::string line = std::string(HANDGLOW_SIM_BIN) + " --sequence=" + dir.file("scene") +
-                           " -- " + HANDGLOW_RECORD_BIN + " --frames=3 " + dir.file("rec");
+  const std::string line = sim_bin() + " --sequence=" + dir.file("scene") +
+                           " -- " + record_bin() + " --frames=3 " + dir.file("rec");
   const Finished run = run_command({"script", "-qec", line, "/dev/null"});
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("\r3 frames  coolest 3.25  median 11.88  hottest 19.75\033[K"), std::string::npos)
@@ -93,7 +93,7 @@ TEST(Record, EndsBySignalWithWholeLines) {
   for (const int signal_number : {SIGINT, SIGTERM}) {
     ScratchDir dir;
     const std::string rec = dir.file("rec");
-    const pid_t pid = spawn_process({HANDGLOW_SIM_BIN, "--temperature=21.75", "--", HANDGLOW_RECORD_BIN, rec},
+    const pid_t pid = spawn_process(sim_command({"--temperature=21.75"}, {record_bin(), rec}),
                                     dir.path(), dir.file("out"), dir.file("err"), "");
     // Until a few frames are in: the signal then comes at any point of a frame's write.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -127,7 +127,7 @@ TEST(Record, KeepsWholeFramesWhenTheDiskFillsUp) {
       "cp \"" + dir.file("small/rec") + "\" \"" + dir.file("rec") + "\"; exit $status";
   const Finished run = run_command({"unshare", "--mount", "--propagation", "private", "sh", "-c", script,
                                     "sh", dir.file("small"), HANDGLOW_SIM_BIN, "--temperature=-12.25", "--",
-                                    HANDGLOW_RECORD_BIN, dir.file("small/rec")});
+                                    record_bin(), dir.file("small/rec")});
   ASSERT_EQ(run.status, 1) << run.err;
   const std::string text = read_file(dir.file("rec"));
   ASSERT_FALSE(text.empty());

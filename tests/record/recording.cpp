@@ -1,13 +1,20 @@
 #include "recording.h"
 
+const std::string& record_bin() {
+  static const std::string path = program_path("HANDGLOW_RECORD_BIN", HANDGLOW_RECORD_BIN);
+  return path;
+}
+
+const std::string& window_bin() {
+  static const std::string path = program_path("HANDGLOW_WINDOW_BIN", HANDGLOW_WINDOW_BIN);
+  return path;
+}
+
 Finished record_under_sim(const std::vector<std::string>& sim_options,
                           const std::vector<std::string>& record_args) {
-  std::vector<std::string> line{HANDGLOW_SIM_BIN};
-  line.insert(line.end(), sim_options.begin(), sim_options.end());
-  line.push_back("--");
-  line.push_back(HANDGLOW_RECORD_BIN);
-  line.insert(line.end(), record_args.begin(), record_args.end());
-  return run_command(line);
+  std::vector<std::string> record{record_bin()};
+  record.insert(record.end(), record_args.begin(), record_args.end());
+  return run_command(sim_command(sim_options, record));
 }
 
 std::optional<TemperatureWindow> last_line_window(const std::string& out) {

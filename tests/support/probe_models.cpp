@@ -66,6 +66,22 @@ TfliteModel lookup_model(const std::vector<Scores>& table, const std::vector<int
   return model;
 }
 
+Scores one_hot(int c) {
+  Scores scores{};
+  scores[c] = 1.0f;
+  return scores;
+}
+
+TfliteModel class_model() {
+  std::vector<Scores> table;
+  std::vector<int> switches;
+  for (int c = 0; c < 6; ++c) {
+    table.push_back(one_hot(c));
+    switches.push_back(kClassSwitchStep * c);
+  }
+  return lookup_model(table, switches);
+}
+
 TfliteModel unusable_model(Unusable what) {
   switch (what) {
     case Unusable::small_input:

@@ -14,6 +14,14 @@ using Scores = std::array<float, 6>;
 // other switch pixels black, the scores are exactly table[j], whatever the other pixels show.
 TfliteModel lookup_model(const std::vector<Scores>& table, const std::vector<int>& switch_pixels);
 
+// Scores sure of class c alone.
+Scores one_hot(int c);
+
+// The class model: a lookup model whose switch pixel for class c is pixel 5 * c, the top-left
+// one of the sensor's block c in the top row, and whose row for it is one_hot(c).
+constexpr int kClassSwitchStep = 5;
+TfliteModel class_model();
+
 // Models that handglow must refuse, by what is wrong with them.
 enum class Unusable {
   small_input,     // float32 input of 1200 values

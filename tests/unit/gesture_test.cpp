@@ -10,6 +10,7 @@
 
 #include "panel.h"
 #include "probe_models.h"
+#include "program_lines.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ std::vector<Scores> table() {
       {0, 0, 0.9000000358f, 0, 0, 0},                 // the next one up: confident
       {0.5f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f},           // nobody's sure
   };
-  for (int c = 0; c < 6; ++c) {
-    Scores confident{};
-    confident[c] = 1.0f;
-    rows.push_back(confident);
-  }
+  for (int c = 0; c < 6; ++c) rows.push_back(one_hot(c));
   return rows;
 }
 
@@ -75,10 +72,6 @@ class Gesture : public ::testing::Test {
 };
 std::string Gesture::path_;
 std::string Gesture::load_line_;
-
-std::string transition(int from, int to) {
-  return "\n #### " + std::to_string(from) + "--------------> " + std::to_string(to) + "  #### \n";
-}
 
 std::vector<int> times(int n, int row) { return std::vector<int>(n, row); }
 std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
@@ -158,18 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"EqualScoresThreeAndFive", {kTieHigh}, 3, 3, 3, 0, ""},
         Sequence{"JustAboveTheThreshold", {kJustAbove}, 2, 2, 2, 0, ""},
         Sequence{"SevenSightingsArePending", times(1, c2) + times(7, c4), 2, 4, 4, 7, ""},
-        Sequence{"TheEighthConfirms", times(1, c2) + times(8, c4), 4, 4, 4, 0, transition(2, 4)},
+        Sequence{"TheEighthConfirms", times(1, c2) + times(8, c4), 4, 4, 4, 0, transition_line(2, 4)},
         Sequence{"CurrentAndUnsureFramesDoNotBreakTheSeries",
                  {c2, c4, c2, kUnsure, c4, c4, kJustBelow, c2, c4, c4, c4, c4, c4}, 4, 4, 4, 0,
-                 transition(2, 4)},
+                 transition_line(2, 4)},
         Sequence{"AThirdClassStartsAgain", times(1, c2) + times(5, c4) + times(1, c1), 2, 1, 1, 1, ""},
         Sequence{"GoingBackTakesEightAgain", times(1, c2) + times(8, c4) + times(7, c2), 4, 2, 2, 7,
-                 transition(2, 4)},
+                 transition_line(2, 4)},
         Sequence{"AndBackAtTheEighth", times(1, c2) + times(8, c4) + times(8, c2), 2, 2, 2, 0,
-                 transition(2, 4) + transition(4, 2)},
+                 transition_line(2, 4) + transition_line(4, 2)},
         Sequence{"AnIgnoredFrameKeepsTheLatestClass", {c2, c4, kUnsure}, 2, 4, 4, 1, ""},
         Sequence{"ConfirmationsDriveThePanel", times(1, c1) + times(8, c0) + times(8, c1),
-                 1, 1, 1, 0, transition(1, 0) + transition(0, 1)}),
+                 1, 1, 1, 0, transition_line(1, 0) + transition_line(0, 1)}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(Gesture, ConfirmedTransitionRedrawsThePanel) {

@@ -73,7 +73,7 @@ TEST_P(WindowChoice, SilhouetteCoversTheHandAndNotTheRoom) {
       record_under_sim({"--sequence=" + dir.file("scene")}, {"--frames=30", dir.file("rec")});
   ASSERT_EQ(recorded.status, 0) << recorded.err;
 
-  const Finished chosen = run_command({HANDGLOW_WINDOW_BIN, dir.file("rec")});
+  const Finished chosen = run_command({window_bin(), dir.file("rec")});
   if (std::isnan(c.hand)) {
     EXPECT_EQ(chosen.status, 1);
     EXPECT_EQ(chosen.out, "");
@@ -140,10 +140,10 @@ TEST(Window, LiveReadsTheSensorLikeARecording) {
   }
   write_file(dir.file("scene"), all);
   write_file(dir.file("read"), after_start);  // what 3 s of reads get after start-up's
-  const Finished live = run_command({HANDGLOW_SIM_BIN, "--sequence=" + dir.file("scene"), "--",
-                                     HANDGLOW_WINDOW_BIN, "--live", "3"});
+  const Finished live = run_command(sim_command({"--sequence=" + dir.file("scene")},
+                                                 {window_bin(), "--live", "3"}));
   ASSERT_EQ(live.status, 0) << live.err;
-  EXPECT_EQ(live.out, run_command({HANDGLOW_WINDOW_BIN, dir.file("read")}).out);
+  EXPECT_EQ(live.out, run_command({window_bin(), dir.file("read")}).out);
   EXPECT_EQ(live.err, kGoodStart + "handglow-window: 30 frames read\n");  // messages apart
 }
 
@@ -157,7 +157,7 @@ TEST(Window, SeparatesTheSimulatorsOwnHandFromItsRoom) {
   const Finished recorded =
       record_under_sim({"--hands=" + dir.file("poses"), "--seed=5"}, {"--frames=35", dir.file("rec")});
   ASSERT_EQ(recorded.status, 0) << recorded.err;
-  const Finished chosen = run_command({HANDGLOW_WINDOW_BIN, dir.file("rec")});
+  const Finished chosen = run_command({window_bin(), dir.file("rec")});
   ASSERT_EQ(chosen.status, 0) << chosen.err;
   const auto window = last_line_window(chosen.out);
   ASSERT_TRUE(window) << chosen.out;
@@ -195,7 +195,7 @@ TEST(Window, RefusesWhatItCannotRead) {
       {{"--live=2", dir.file("good")}, 2, "handglow-window: give FILE... or --live, not both\nsee handglow-window --help\n"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> line{HANDGLOW_WINDOW_BIN};
+    std::vector<std::string> line{window_bin()};
     line.insert(line.end(), c.args.begin(), c.args.end());
     const Finished run = run_command(line);
     EXPECT_EQ(run.status, c.status) << c.err;
