@@ -133,11 +133,11 @@ TEST(Sim, TypesKeysAfterTheirFrameReadOrFrame) {
     write_file(dir.file("frames"), sequence);
     std::vector<std::string> options = {"--xvfb", "--sequence=frames"};
     options.insert(options.end(), c.options.begin(), c.options.end());
-    const std::vector<std::string> command = sim_command(options, {HANDGLOW_BIN, "19", "32"});
+    const std::vector<std::string> command = sim_command(options, {handglow_bin(), "19", "32"});
     const pid_t pid = spawn_process(command, dir.path(), dir.file("out"), dir.file("err"), "");
     // The end line comes one pass before the last sample, 0.jpg.
     const std::string last = dir.file("thermal_image/a/0.jpg");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + time_limit(std::chrono::seconds(60));
     while ((read_file(dir.file("out")).find("write image ok!!") == std::string::npos ||
             access(last.c_str(), F_OK) != 0) &&
            std::chrono::steady_clock::now() < deadline) {

@@ -138,13 +138,26 @@ struct Setting {
   std::vector<std::string> sim_options = {};
 };
 
+// What the program wrote on standard error, less the lines in which TensorFlow Lite's cpuinfo
+// says what it cannot parse: the board's library under qemu-user finds no CPU lists in sysfs.
+std::string without_cpuinfo_lines(const std::string& err) {
+  std::string kept;
+  for (size_t start = 0; start < err.size();) {
+    const size_t end = std::min(err.find('\n', start), err.size() - 1) + 1;
+    const std::string line = err.substr(start, end - start);
+    if (!line.starts_with("Error in cpuinfo: ")) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
 std::vector<std::string> command_of(const Setting& setting, const std::string& bus_log) {
   std::vector<std::string> command{"env"};
   command.insert(command.end(), setting.env.begin(), setting.env.end());
   std::vector<std::string> options{"--bus-log=" + bus_log};
   options.insert(options.end(), setting.sim_options.begin(), setting.sim_options.end());
   std::vector<std::string> program = setting.wrapper;
-  program.push_back(HANDGLOW_BIN);
+  program.push_back(handglow_bin());
   program.insert(program.end(), setting.args.begin(), setting.args.end());
   const std::vector<std::string> sim = sim_command(options, program);
   command.insert(command.end(), sim.begin(), sim.end());
@@ -176,7 +189,7 @@ TEST_P(MachineRefusal, SaysWhyInOneLine) {
   ScratchDir dir;
   const Finished run = run_command(command_of(r.setting, dir.file("bus.log")));
   EXPECT_EQ(run.out, r.out);
-  EXPECT_EQ(run.err, r.err);
+  EXPECT_EQ(without_cpuinfo_lines(run.err), r.err);
   EXPECT_EQ(run.status, 255);
 }
 
@@ -230,6 +243,7 @@ TEST(MachineLimits, ALowSoftLimitOfFilesIsRaised) {
 
 #if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer needs terabytes of address space
 TEST(MachineLimits, TooLittleAddressSpaceIsRefusedBeforeTheWindows) {
+  if (board_programs()) GTEST_SKIP() << "qemu-user reserves the whole 32-bit space: no limit";
   ScratchDir dir;
   const Setting setting{kOffscreen, {"prlimit", "--as=" + std::to_string(350 << 20)}, {"19", "32"}};
   const Finished run = run_command(command_of(setting, dir.file("bus.log")));

@@ -126,7 +126,7 @@ TEST(Record, KeepsWholeFramesWhenTheDiskFillsUp) {
       "mount -t tmpfs -o size=8k tmpfs \"$1\" || exit 99; shift; \"$@\"; status=$?; "
       "cp \"" + dir.file("small/rec") + "\" \"" + dir.file("rec") + "\"; exit $status";
   const Finished run = run_command({"unshare", "--mount", "--propagation", "private", "sh", "-c", script,
-                                    "sh", dir.file("small"), HANDGLOW_SIM_BIN, "--temperature=-12.25", "--",
+                                    "sh", dir.file("small"), sim_bin(), "--temperature=-12.25", "--",
                                     record_bin(), dir.file("small/rec")});
   ASSERT_EQ(run.status, 1) << run.err;
   const std::string text = read_file(dir.file("rec"));
