@@ -32,8 +32,10 @@ expect "a file written to /tmp stays" "$(cat "$scratch/out.txt" 2>&1)" y
 expect "a file an argument names stays" "$(ls "$outside/arg")" new
 "$dev" env --chdir="$outside/opt" touch made
 expect "a directory of an --opt=PATH argument is there" "$(ls "$outside/opt")" made
-expect "build/'s programs are on PATH" "$("$dev" sh -c 'command -v handglow-sim')" \
-  "$top/build/tools/sim/handglow-sim"
+# Their directories, whether built yet or not (a fresh clone has no build/ before its first build).
+expect "build/'s programs are on PATH" \
+  "$("$dev" sh -c 'case ":$PATH:" in *":$1/build:"*":$1/build/tools/sim:"*) echo yes ;; *) echo "$PATH" ;; esac' sh "$top")" \
+  yes
 expect "XDG_RUNTIME_DIR is private" "$("$dev" sh -c 'stat -c %a "$XDG_RUNTIME_DIR"')" 700
 status=0
 message=$(cd /usr && "$dev" touch "$scratch/ran" 2>&1) || status=$?
