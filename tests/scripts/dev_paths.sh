@@ -34,7 +34,7 @@ expect "a file an argument names stays" "$(ls "$outside/arg")" new
 expect "a directory of an --opt=PATH argument is there" "$(ls "$outside/opt")" made
 # Their directories, whether built yet or not (a fresh clone has no build/ before its first build).
 expect "build/'s programs are on PATH" \
-  "$("$dev" sh -c 'case ":$PATH:" in *":$1/build:"*":$1/build/tools/sim:"*) echo yes ;; *) echo "$PATH" ;; esac' sh "$top")" \
+  "$("$dev" sh -c 'case ":$PATH:" in *":$1/build:$1/build/tools/sim:"*) echo yes ;; *) echo "$PATH" ;; esac' sh "$top")" \
   yes
 expect "XDG_RUNTIME_DIR is private" "$("$dev" sh -c 'stat -c %a "$XDG_RUNTIME_DIR"')" 700
 status=0
