@@ -93,20 +93,24 @@ TEST(Sim, RefusesBadOptionsBeforeStartingAnything) {
 TEST(Sim, GivesTheProgramADisplayOfItsOwn) {
   const Finished run = run_command({"env", "-u", "XDG_RUNTIME_DIR", HANDGLOW_SIM_BIN, "--xvfb", "--",
                                     "sh", "-c", "echo $DISPLAY; echo $XDG_RUNTIME_DIR; "
-                                    "stat -c %a \"$XDG_RUNTIME_DIR\"; xdotool getdisplaygeometry"});
+                                    "stat -c %a \"$XDG_RUNTIME_DIR\"; xdotool getdisplaygeometry; "
+                                    "pgrep -P $PPID -x Xvfb"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream lines(run.out);
   std::string display, runtime_dir, mode, dimensions;
+  pid_t server = 0;
   std::getline(lines, display);
   std::getline(lines, runtime_dir);
   std::getline(lines, mode);
   std::getline(lines, dimensions);
+  lines >> server;  // the X server, the simulator's other child
   ASSERT_TRUE(display.starts_with(":")) << run.out;
   EXPECT_EQ(mode, "700");
   EXPECT_EQ(dimensions, "800 480");  // the framebuffer's size
   EXPECT_NE(access(runtime_dir.c_str(), F_OK), 0) << runtime_dir << " is left behind";
-  const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-  EXPECT_NE(access(socket.c_str(), F_OK), 0) << "the X server still runs";
+  // By its process, not its socket: another test's server may take the display number at once.
+  ASSERT_GT(server, 0) << run.out;
+  EXPECT_NE(kill(server, 0), 0) << "the X server still runs";
 }
 
 // --keys: a capture started by a key typed after a chosen frame read holds only frames from
