@@ -126,9 +126,14 @@ bool bias_fits(const Operands& op, int i, long long channels) {
   return floats(in(op, i), 1, 1) && shape_of(in(op, i))[0] == channels;
 }
 
+// The convolutions' kernels read their bias unchecked while running: it must be there.
+bool has_bias(const Operands& op) {
+  return inputs(op) == 3 && op.node.inputs->data[2] != kTfLiteOptionalTensor;
+}
+
 const char* conv_2d(const Operands& op) {
   const auto* params = static_cast<const TfLiteConvParams*>(op.node.builtin_data);
-  if (inputs(op) != 2 && inputs(op) != 3) return "it must have an input, a filter and a bias";
+  if (!has_bias(op)) return "it must have an input, a filter and a bias";
   if (!floats(in(op, 0), 4, 4) || !floats(in(op, 1), 4, 4)) {
     return "its input and filter must be float32 [batch, height, width, channels]";
   }
@@ -151,7 +156,7 @@ const char* conv_2d(const Operands& op) {
 
 const char* depthwise_conv_2d(const Operands& op) {
   const auto* params = static_cast<const TfLiteDepthwiseConvParams*>(op.node.builtin_data);
-  if (inputs(op) != 2 && inputs(op) != 3) return "it must have an input, a filter and a bias";
+  if (!has_bias(op)) return "it must have an input, a filter and a bias";
   if (!floats(in(op, 0), 4, 4) || !floats(in(op, 1), 4, 4)) {
     return "its input and filter must be float32 [batch, height, width, channels]";
   }
@@ -212,10 +217,8 @@ const char* reshape(const Operands& op) {
   if (inputs(op) != 1 && inputs(op) != 2) return "it must have an input and a shape";
   if (!floats(in(op, 0), 0, 8)) return "its input must be float32";
   std::vector<long long> ignored;
-  if (inputs(op) == 2 && op.node.inputs->data[1] != kTfLiteOptionalTensor &&
-      !constant_ints(in(op, 1), ignored)) {
-    return "its shape must be a constant";
-  }
+  // The kernel reads a second input unchecked: when there is one, it is a constant shape.
+  if (inputs(op) == 2 && !constant_ints(in(op, 1), ignored)) return "its shape must be a constant";
   // What the kernel copies is its input's bytes into the output: the sizes must agree.
   if (outputs(op) != 1 || !floats(out(op, 0), 0, 8) ||
       values_of(shape_of(out(op, 0))) != values_of(shape_of(in(op, 0)))) {

@@ -194,6 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error model: operator 0 (PAD): a padding is negative\n"},
         Refusal{"MeanAxisOutside", {}, "operator-MeanAxisOutside", "",
                 "Error model: operator 0 (MEAN): an axis is outside its input\n"},
+        // Operands that crashed the program inside TensorFlow Lite before they were refused.
+        Refusal{"ReshapeShapeNone", {}, "operator-ReshapeShapeNone", "",
+                "Error model: operator 0 (RESHAPE): its shape must be a constant\n"},
+        Refusal{"DepthwiseWithoutBias", {}, "operator-DepthwiseWithoutBias", "",
+                "Error model: operator 0 (DEPTHWISE_CONV_2D): it must have an input, a filter and "
+                "a bias\n"},
         Refusal{"Directory", {}, ".", "", kOpen},
         Refusal{"SmallInput", {}, "small-input", "",
                 "Error model input: float32 with 4800 values expected, the first input is "

@@ -250,6 +250,17 @@ Operands with_filter(const std::vector<int32_t>& filter, int bias, bool filter_p
   };
 }
 
+// A filter and no bias: tensor -1 ("none") in the bias's place, or no third operand at all.
+Operands without_bias(const std::vector<int32_t>& filter, bool none_in_its_place) {
+  return [=](TfliteModel& model, int input) {
+    size_t n = 1;
+    for (int32_t side : filter) n *= static_cast<size_t>(side);
+    std::vector<int32_t> operands{input, model.add_constant(filter, std::vector<float>(n, 0.01f), "filter")};
+    if (none_in_its_place) operands.push_back(-1);
+    return operands;
+  };
+}
+
 Operands with_ints(const std::vector<int32_t>& shape, const std::vector<int32_t>& values,
                    bool input_present = true) {
   return [=](TfliteModel& model, int input) {
@@ -368,6 +379,14 @@ std::vector<OperatorCase> operator_cases() {
   add("ConvOutput", op(CONV, with_filter({4, 3, 3, 3}, 4), {1, 40, 40, 5}, conv(1, SAME)),
       conv_op + wrong_output);
   add("DepthwiseSame", op(DW, with_filter({1, 3, 3, 6}, 6), {1, 40, 40, 6}, depthwise(2)), "");
+  // Without its bias the kernel read a null pointer while running.
+  for (const bool none : {false, true}) {
+    const std::string how = none ? "BiasNone" : "WithoutBias";
+    add("Depthwise" + how, op(DW, without_bias({1, 3, 3, 6}, none), {1, 40, 40, 6}, depthwise(2)),
+        dw_op + "it must have an input, a filter and a bias");
+    add("Conv" + how, op(CONV, without_bias({4, 3, 3, 3}, none), {1, 40, 40, 4}, conv(1, SAME)),
+        conv_op + "it must have an input, a filter and a bias");
+  }
   // 1.26 billion multiply-adds a run, from a 3 MB file.
   add("DepthwiseTooMuchWork", op(DW, with_filter({1, 81, 81, 120}, 120), {1, 40, 40, 120}, depthwise(40)),
       "one run of it takes more than 1000 million multiply-adds");
@@ -397,6 +416,11 @@ std::vector<OperatorCase> operator_cases() {
       op(RESHAPE, with_ints({2}, {1, 4800}, false), {1, 4800}, reshape_options({1, 4800})),
       "operator 0 (RESHAPE): its input must be float32");
   add("ReshapeComputedShape", computed_reshape(), "operator 0 (RESHAPE): its shape must be a constant");
+  // A shape named as tensor -1 made the kernel read a null pointer while preparing.
+  add("ReshapeShapeNone",
+      op(RESHAPE, [](TfliteModel&, int input) { return std::vector<int32_t>{input, -1}; }, {1, 4800},
+         reshape_options({1, 4800})),
+      "operator 0 (RESHAPE): its shape must be a constant");
   add("Softmax", op(tflite::BuiltinOperator_SOFTMAX, alone(), {1, 40, 40, 3},
                     softmax()), "");
   add("SoftmaxOutput", op(tflite::BuiltinOperator_SOFTMAX, alone(), {1, 4800},
