@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "handglow-train: --mirror: class 2 is in two pairs"},
         Refusal{"BadSplit", {kTrain, "DIR/good", "DIR/m.tflite", "--split=shuffled"}, 2,
                 "handglow-train: --split: time or random, not 'shuffled'"},
+        Refusal{"BadChooseEpoch", {kTrain, "DIR/good", "DIR/m.tflite", "--choose-epoch=first"},
+                2, "handglow-train: --choose-epoch: best, accuracy or last, not 'first'"},
         Refusal{"UnwritableModel", {kTrain, "DIR/good", "/nonexistent/dir/m.tflite"}, 1,
                 "handglow-train: cannot write /nonexistent/dir/m.tflite: No such file or "
                 "directory"},

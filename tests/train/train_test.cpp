@@ -91,7 +91,7 @@ TEST_F(TrainTool, TrainsOnTheClassDirectoriesAndSkipsTheRest) {
   EXPECT_NE(run_->out.find("180 samples in 1 session(s) (class 0: 30, class 1: 30"),
             std::string::npos) << run_->out;
   // The last fifth of every class held out, with the copies of those silhouettes.
-  EXPECT_NE(run_->out.find("training on 139, validating on 41"), std::string::npos);
+  EXPECT_NE(run_->out.find("training on 139, validating on 41"), std::string::npos) << run_->out;
   EXPECT_NE(run_->out.find("epoch 25/25  loss"), std::string::npos);
   EXPECT_NE(run_->out.find("TensorFlow Lite against libtorch on 41 validation samples"),
             std::string::npos);
@@ -151,6 +151,32 @@ TEST_F(TrainTool, WritesAModelOfBuiltInOperatorsWithTheProgramsTensors) {
   EXPECT_EQ(model_init(path.data()), 0);
 }
 
+// A class of few silhouettes is named; one that is white throughout (no hand) gets advice that
+// fits it rather than "move the hand".
+TEST(TrainWarnings, FewSilhouettesAdviseAsFitsTheClass) {
+  ScratchDir dir;
+  const std::string root = dir.file("samples");
+  write_blob_root(root, 12, 2, 31);  // classes 0 and 1: twelve blobs each
+  std::filesystem::create_directories(root + "/2");
+  std::filesystem::create_directories(root + "/3");
+  const cv::Mat blank(40, 40, CV_8UC1, cv::Scalar(255));
+  for (int n = 0; n < 12; ++n) {
+    std::filesystem::copy_file(root + "/0/1000.jpg", root + "/2/" + std::to_string(n) + ".jpg");
+    ASSERT_TRUE(cv::imwrite(root + "/3/" + std::to_string(n) + ".jpg", blank));
+  }
+  const Finished run =
+      run_command({HANDGLOW_TRAIN_BIN, root, dir.file("m.tflite"), "--epochs=1", "--threads=1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: class 2 has only 1 distinct silhouette(s) in 12 samples: "
+                         "capture it in more sessions, moving the hand a little\n"),
+            std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("warning: class 3 has only 1 distinct silhouette(s) in 12 samples, all "
+                         "white: right for a class of no hand; for a hand the window is too high "
+                         "for it (handglow-window finds one)\n"),
+            std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("class 0 has only"), std::string::npos) << run.err;
+}
+
 TEST_F(TrainTool, TheSameSeedGivesTheSameModel) {
   ASSERT_EQ(run_->status, 0) << run_->err;
   const Finished again = train(dir_->file("again.tflite"));
@@ -159,6 +185,74 @@ TEST_F(TrainTool, TheSameSeedGivesTheSameModel) {
   const Finished other = train(dir_->file("other.tflite"), {"--seed=4"});
   ASSERT_EQ(other.status, 0) << other.err;
   EXPECT_NE(read_file(dir_->file("other.tflite")), read_file(model()));
+}
+
+struct EpochLine {
+  double loss;  // on the validation samples
+  double sure;  // the share of them right with a score of 0.9 or more, in per cent
+};
+
+// The validation figures of every "epoch N/M ..." line of out, in order.
+std::vector<EpochLine> epoch_lines(const std::string& out) {
+  std::vector<EpochLine> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t loss = line.find("validation loss ");
+    const size_t sure = line.find("sure ");
+    if (line.rfind("epoch ", 0) != 0 || loss == std::string::npos || sure == std::string::npos) {
+      continue;
+    }
+    lines.push_back({std::stod(line.substr(loss + 16)), std::stod(line.substr(sure + 5))});
+  }
+  return lines;
+}
+
+int kept_epoch(const std::string& out) {
+  const size_t at = out.find("kept epoch ");
+  return at == std::string::npos ? 0 : std::stoi(out.substr(at + 11));
+}
+
+// Each rule keeps the epoch it names, and says which; the last epoch is kept without a word.
+TEST_F(TrainTool, KeepsTheEpochTheChosenRuleNames) {
+  // Few epochs on a high step size: the validation figures go up and down, and the two rules
+  // part (the loss keeps the last epoch here, the sure share an earlier one).
+  const std::vector<std::string> fast = {"--epochs=8", "--learning-rate=0.1", "--validation=0.2"};
+  std::vector<int> kept;
+  struct Case {
+    const char* choice;
+    const char* reason;
+  };
+  for (const Case c : {Case{"best", "of the lowest validation loss ("},
+                       Case{"accuracy", "of the most validation samples right with a score of "
+                                        "0.9 or more ("}}) {
+    std::vector<std::string> options = fast;
+    options.push_back(std::string("--choose-epoch=") + c.choice);
+    const Finished run = train(dir_->file(std::string(c.choice) + ".tflite"), options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<EpochLine> lines = epoch_lines(run.out);
+    ASSERT_EQ(lines.size(), 8u) << run.out;
+    size_t want = 0;
+    for (size_t e = 1; e < lines.size(); ++e) {
+      const bool by_sure = std::string(c.choice) == "accuracy";
+      const bool better = by_sure && lines[e].sure != lines[want].sure
+                              ? lines[e].sure > lines[want].sure
+                              : lines[e].loss < lines[want].loss;
+      if (better) want = e;
+    }
+    kept.push_back(static_cast<int>(want) + 1);
+    if (want + 1 == lines.size()) {
+      EXPECT_EQ(run.out.find("kept epoch"), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(kept_epoch(run.out), static_cast<int>(want) + 1) << c.choice << "\n" << run.out;
+      EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out;
+    }
+  }
+  EXPECT_NE(kept[0], kept[1]) << "the rules agree: the case shows nothing";
+  const std::vector<std::string> last = {"--epochs=8", "--learning-rate=0.1",
+                                         "--choose-epoch=last"};
+  const Finished run = train(dir_->file("last.tflite"), last);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("kept epoch"), std::string::npos) << run.out;
 }
 
 TEST_F(TrainTool, EvalFindsTheModelAccurateOnItsRoot) {

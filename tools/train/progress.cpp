@@ -33,8 +33,9 @@ void Progress::epoch_done(int epoch, const EpochStats& stats) {
   int n = snprintf(line, sizeof line, "epoch %d/%d  loss %.4f  accuracy %.1f%%", epoch, epochs_,
                    stats.train_loss, 100 * stats.train_accuracy);
   if (!std::isnan(stats.validation_loss)) {
-    snprintf(line + n, sizeof line - n, "  validation loss %.4f  accuracy %.1f%%",
-             stats.validation_loss, 100 * stats.validation_accuracy);
+    snprintf(line + n, sizeof line - n, "  validation loss %.4f  accuracy %.1f%%  sure %.1f%%",
+             stats.validation_loss, 100 * stats.validation_accuracy,
+             100 * stats.validation_confident);
   }
   if (terminal_) out_ << "\r\033[K";
   out_ << line << std::endl;

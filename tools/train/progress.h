@@ -10,6 +10,7 @@ struct EpochStats {
   double train_accuracy;       // 0 to 1
   double validation_loss;      // NaN without validation samples
   double validation_accuracy;  // NaN without validation samples
+  double validation_confident;  // right with a score of 0.9 or more, 0 to 1; NaN as above
 };
 
 class Progress {

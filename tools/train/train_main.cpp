@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <array>
 #include <iostream>
+#include <opencv2/core.hpp>
 #include <string>
 
 #include "confusion.h"
@@ -127,9 +128,24 @@ Split split_root(const SampleRoot& root, const std::vector<int>& numbers,
   for (const std::string& session : uniform_sessions(root.samples, numbers, root.sessions)) {
     std::cerr << kProgram << ": warning: " << session << " are all the same silhouette\n";
   }
+  // A class whose every silhouette is white shows nothing warm: "no hand", or a window too
+  // high for the hand.
+  std::array<bool, kGestureClasses> blank;
+  blank.fill(true);
+  for (const Sample& sample : root.samples) {
+    if (blank[sample.label] &&
+        static_cast<size_t>(cv::countNonZero(sample.silhouette)) != sample.silhouette.total()) {
+      blank[sample.label] = false;
+    }
+  }
   for (int label = 0; label < kGestureClasses; ++label) {
     const ClassSplit& c = classes[label];
-    if (c.samples > 0 && c.distinct < kFewDistinct) {
+    if (c.samples > 0 && c.distinct < kFewDistinct && blank[label]) {
+      std::cerr << kProgram << ": warning: class " << label << " has only " << c.distinct
+                << " distinct silhouette(s) in " << c.samples
+                << " samples, all white: right for a class of no hand; for a hand the window"
+                   " is too high for it (handglow-window finds one)\n";
+    } else if (c.samples > 0 && c.distinct < kFewDistinct) {
       std::cerr << kProgram << ": warning: class " << label << " has only " << c.distinct
                 << " distinct silhouette(s) in " << c.samples
                 << " samples: capture it in more sessions, moving the hand a little\n";
@@ -157,13 +173,20 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
   const Training training =
       train(net, root.samples, split,
             {options.epochs, options.batch, options.learning_rate, options.weight_decay,
-             options.seed, options.augmentation, options.best_epoch},
+             options.seed, options.augmentation, options.epoch_choice},
             progress);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   printf("training took %.1f s\n", took.count());
   if (training.chosen_epoch != options.epochs) {
-    printf("kept epoch %d, of the lowest validation loss (%.4f)\n", training.chosen_epoch,
-           training.history[training.chosen_epoch - 1].validation_loss);
+    const EpochStats& kept = training.history[training.chosen_epoch - 1];
+    if (options.epoch_choice == EpochChoice::accuracy) {
+      printf("kept epoch %d, of the most validation samples right with a score of 0.9 or more "
+             "(%.1f%%; loss %.4f)\n",
+             training.chosen_epoch, 100 * kept.validation_confident, kept.validation_loss);
+    } else {
+      printf("kept epoch %d, of the lowest validation loss (%.4f)\n", training.chosen_epoch,
+             kept.validation_loss);
+    }
   }
   return training;
 }

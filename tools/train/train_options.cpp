@@ -23,8 +23,11 @@ const char* const kTrainUsage =
     "  --split=time|random  validate on the latest samples of each session and class, no copy\n"
     "                       of them in training (default time), or on a random pick, which is\n"
     "                       optimistic: copies of the validation frames stay in training\n"
-    "  --choose-epoch=best|last\n"
-    "                       keep the epoch of the lowest validation loss (default best)\n"
+    "  --choose-epoch=last|best|accuracy\n"
+    "                       keep the last epoch (default), or the epoch of the lowest\n"
+    "                       validation loss, or of the most validation samples right with a\n"
+    "                       score of 0.9 or more, the loss breaking ties: a choice by the\n"
+    "                       validation samples makes their figure optimistic\n"
     "  --shift=N            move training samples by up to N sensor pixels (default 0: off)\n"
     "  --zoom=F             bring the hand of a training sample nearer or farther by up to\n"
     "                       this share of its size (default 0: off)\n"
@@ -135,10 +138,15 @@ void apply(TrainOptions& options, const std::string& name, const std::string& va
     }
     options.random_split = value == "random";
   } else if (name == "choose-epoch") {
-    if (value != "best" && value != "last") {
-      throw UsageError("--choose-epoch: best or last, not '" + value + "'");
+    if (value == "best") {
+      options.epoch_choice = EpochChoice::loss;
+    } else if (value == "accuracy") {
+      options.epoch_choice = EpochChoice::accuracy;
+    } else if (value == "last") {
+      options.epoch_choice = EpochChoice::last;
+    } else {
+      throw UsageError("--choose-epoch: best, accuracy or last, not '" + value + "'");
     }
-    options.best_epoch = value == "best";
   } else if (name == "mirror") {
     parse_mirror(value, options.augmentation);
   } else if (name == "png") {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "augment.h"
+#include "epoch_choice.h"
 #include "frame_render.h"
 
 struct TrainOptions {
@@ -21,7 +22,8 @@ struct TrainOptions {
   double dropout = 0.25;
   double validation = 0.2;  // the share of each class held out
   bool random_split = false;  // a random pick instead of each session's latest samples
-  bool best_epoch = true;
+  // An epoch chosen by the validation samples would make their figure read high.
+  EpochChoice epoch_choice = EpochChoice::last;
   Augmentation augmentation;
   uint64_t seed = 1;
   int threads = 0;  // the machine's cores, at most 4, unless given

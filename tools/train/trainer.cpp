@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+
+#include "decision.h"
 
 namespace {
 
@@ -12,6 +15,7 @@ constexpr double kNone = std::numeric_limits<double>::quiet_NaN();  // a mean of
 struct Totals {
   double loss = 0;  // summed over samples
   int64_t correct = 0;
+  int64_t confident = 0;  // right with a score the program acts on
   int64_t samples = 0;
 
   void add(const torch::Tensor& logits, const torch::Tensor& labels,
@@ -21,9 +25,21 @@ struct Totals {
     correct += logits.argmax(1).eq(labels).sum().item<int64_t>();
     samples += n;
   }
+  void add_confident(const torch::Tensor& logits, const torch::Tensor& labels) {
+    const torch::Tensor scores = torch::softmax(logits, 1).contiguous();
+    const float* data = scores.data_ptr<float>();
+    const int64_t* label = labels.data_ptr<int64_t>();
+    for (int64_t i = 0; i < labels.size(0); ++i) {
+      const Decision decision = decide(data + i * scores.size(1));
+      confident += decision.confident && decision.best == label[i];
+    }
+  }
   double mean_loss() const { return samples ? loss / static_cast<double>(samples) : kNone; }
   double accuracy() const {
     return samples ? static_cast<double>(correct) / static_cast<double>(samples) : kNone;
+  }
+  double confident_share() const {
+    return samples ? static_cast<double>(confident) / static_cast<double>(samples) : kNone;
   }
 };
 
@@ -35,8 +51,17 @@ Totals evaluate(GestureNet& net, const torch::Tensor& inputs, const torch::Tenso
     const torch::Tensor logits = net->forward(inputs.slice(0, start, end));
     const torch::Tensor batch_labels = labels.slice(0, start, end);
     totals.add(logits, batch_labels, torch::nn::functional::cross_entropy(logits, batch_labels));
+    totals.add_confident(logits, batch_labels.contiguous());
   }
   return totals;
+}
+
+// Whether an epoch's validation figures beat those of the epoch kept so far.
+bool better(EpochChoice choice, const Totals& now, const Totals& kept) {
+  if (choice == EpochChoice::accuracy && now.confident != kept.confident) {
+    return now.confident > kept.confident;
+  }
+  return now.mean_loss() < kept.mean_loss();
 }
 
 }  // namespace
@@ -71,7 +96,7 @@ Training train(GestureNet& net, const std::vector<Sample>& samples, const Split&
   const int total = static_cast<int>(order.size());
   Training training{{}, settings.epochs};
   std::vector<torch::Tensor> best;  // the chosen epoch's weights
-  double best_loss = std::numeric_limits<double>::infinity();
+  std::optional<Totals> kept;  // the chosen epoch's validation figures
   for (int epoch = 1; epoch <= settings.epochs; ++epoch) {
     shuffler.shuffle(order);
     net->train();
@@ -94,11 +119,12 @@ Training train(GestureNet& net, const std::vector<Sample>& samples, const Split&
     net->eval();
     const Totals validation = evaluate(net, validation_inputs, validation_labels);
     const EpochStats stats{running.mean_loss(), running.accuracy(), validation.mean_loss(),
-                           validation.accuracy()};
+                           validation.accuracy(), validation.confident_share()};
     progress.epoch_done(epoch, stats);
     training.history.push_back(stats);
-    if (settings.best_epoch && validation.samples > 0 && stats.validation_loss < best_loss) {
-      best_loss = stats.validation_loss;
+    if (settings.choice != EpochChoice::last && validation.samples > 0 &&
+        (!kept || better(settings.choice, validation, *kept))) {
+      kept = validation;
       training.chosen_epoch = epoch;
       best.clear();
       for (const torch::Tensor& p : net->parameters()) best.push_back(p.detach().clone());

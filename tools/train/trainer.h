@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "augment.h"
+#include "epoch_choice.h"
 #include "network.h"
 #include "progress.h"
 #include "sample_root.h"
@@ -17,7 +18,7 @@ struct TrainSettings {
   double weight_decay;  // AdamW's, decoupled from the gradient
   uint64_t seed;  // the order of the training samples; libtorch's seed sets the weights
   Augmentation augmentation;
-  bool best_epoch;  // keep the weights of the epoch with the lowest validation loss
+  EpochChoice choice;
 };
 
 struct Training {
