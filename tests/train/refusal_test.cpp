@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"BadMirror", {kTrain, "DIR/good", "DIR/m.tflite", "--mirror=0:2,2:4"}, 2,
                 "handglow-train: --mirror: class 2 is in two pairs"},
         Refusal{"BadSplit", {kTrain, "DIR/good", "DIR/m.tflite", "--split=shuffled"}, 2,
-                "handglow-train: --split: time or random, not 'shuffled'"},
+                "handglow-train: --split: time, session or random, not 'shuffled'"},
         Refusal{"BadChooseEpoch", {kTrain, "DIR/good", "DIR/m.tflite", "--choose-epoch=first"},
                 2, "handglow-train: --choose-epoch: best, accuracy or last, not 'first'"},
         Refusal{"UnwritableModel", {kTrain, "DIR/good", "/nonexistent/dir/m.tflite"}, 1,

@@ -89,6 +89,40 @@ TEST(TimeSplit, HoldsOutTheLatestStretchWithoutCopiesInTraining) {
             std::vector<std::string>{"a/3 (100 samples)"});
 }
 
+// Each class of several sessions holds out one whole session's capture, a different session for
+// each class where there are enough; a class of one session its latest stretch; copies stay on
+// one side.
+TEST(SessionSplit, HoldsOutOneWholeSessionOfEachClass) {
+  std::vector<Capture> captures;
+  for (int label : {0, 1, 2}) {
+    for (int session : {0, 1, 2}) {
+      Capture capture{label, session, {}};
+      for (int f = 0; f < 5; ++f) capture.runs.push_back({1 + 100 * label + 10 * session + f, 4});
+      captures.push_back(capture);
+    }
+  }
+  captures[4].runs[0].first = captures[3].runs[4].first;  // class 1, session 1 begins with a copy
+  captures.push_back({4, 2, {}});  // class 4 in one session only
+  for (int f = 0; f < 10; ++f) captures.back().runs.push_back({500 + f, 2});
+  const std::vector<Sample> samples = samples_of(captures);
+  const std::vector<int> numbers = silhouette_numbers(samples);
+  const Split split = session_split(samples, numbers, 0.2);
+
+  ASSERT_EQ(split.train.size() + split.validation.size(), samples.size());
+  std::map<int, std::set<int>> trained;
+  for (int i : split.train) trained[samples[i].label].insert(numbers[i]);
+  std::map<int, std::map<int, int>> held;  // samples, by class and session
+  for (int i : split.validation) {
+    EXPECT_FALSE(trained[samples[i].label].count(numbers[i])) << "a copy in training: " << i;
+    ++held[samples[i].label][samples[i].session];
+  }
+  EXPECT_EQ(held[0], (std::map<int, int>{{0, 20}}));
+  // Session 1's copy of session 0's last frame goes with the 4 copies held there: 4 against 4.
+  EXPECT_EQ(held[1], (std::map<int, int>{{0, 4}, {1, 20}}));
+  EXPECT_EQ(held[2], (std::map<int, int>{{2, 20}}));
+  EXPECT_EQ(held[4], (std::map<int, int>{{2, 4}}));  // its latest fifth
+}
+
 TEST(SampleRootOrder, NumbersTheSamplesInTheOrderCaptureWroteThem) {
   ScratchDir dir;
   const std::string root = dir.file("s");

@@ -59,6 +59,27 @@ std::vector<int> silhouette_numbers(const std::vector<Sample>& samples) {
   return numbers;
 }
 
+namespace {
+
+// The split that `held` marks, each distinct silhouette of a class moved to the side that
+// holds most of its copies (validation on a tie).
+Split without_copies_across(const std::vector<Sample>& samples, const std::vector<int>& numbers,
+                            const std::vector<bool>& held) {
+  std::map<std::pair<int, int>, std::pair<int, int>> copies;  // trained, held, per silhouette
+  for (size_t i = 0; i < samples.size(); ++i) {
+    auto& [trained, validated] = copies[{samples[i].label, numbers[i]}];
+    ++(held[i] ? validated : trained);
+  }
+  Split split;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const auto& [trained, validated] = copies[{samples[i].label, numbers[i]}];
+    (validated >= trained ? split.validation : split.train).push_back(static_cast<int>(i));
+  }
+  return split;
+}
+
+}  // namespace
+
 Split time_split(const std::vector<Sample>& samples, const std::vector<int>& numbers,
                  double fraction) {
   // The samples of each session and class, in the order written.
@@ -74,18 +95,31 @@ Split time_split(const std::vector<Sample>& samples, const std::vector<int>& num
     const size_t held = std::min(wanted, members.size() - 1);
     for (size_t k = members.size() - held; k < members.size(); ++k) late[members[k]] = true;
   }
-  // Copies before and after the boundary, for each class and silhouette.
-  std::map<std::pair<int, int>, std::pair<int, int>> copies;
+  return without_copies_across(samples, numbers, late);
+}
+
+Split session_split(const std::vector<Sample>& samples, const std::vector<int>& numbers,
+                    double fraction) {
+  std::map<int, std::set<int>> sessions;  // of each class
+  for (const Sample& sample : samples) sessions[sample.label].insert(sample.session);
+  std::vector<bool> held(samples.size(), false);
+  std::vector<Sample> alone;  // classes of one session: their latest stretch, as time_split
+  std::vector<int> alone_index, alone_numbers;
   for (size_t i = 0; i < samples.size(); ++i) {
-    auto& [early, later] = copies[{samples[i].label, numbers[i]}];
-    ++(late[i] ? later : early);
+    const std::set<int>& of_class = sessions[samples[i].label];
+    if (of_class.size() < 2) {
+      alone.push_back(samples[i]);
+      alone_index.push_back(static_cast<int>(i));
+      alone_numbers.push_back(numbers[i]);
+      continue;
+    }
+    // Class k holds out the k-th of its sessions, counted round: each session gives one class.
+    auto chosen = of_class.begin();
+    std::advance(chosen, samples[i].label % static_cast<int>(of_class.size()));
+    held[i] = samples[i].session == *chosen;
   }
-  Split split;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const auto& [early, later] = copies[{samples[i].label, numbers[i]}];
-    (later >= early ? split.validation : split.train).push_back(static_cast<int>(i));
-  }
-  return split;
+  for (int k : time_split(alone, alone_numbers, fraction).validation) held[alone_index[k]] = true;
+  return without_copies_across(samples, numbers, held);
 }
 
 std::array<ClassSplit, kGestureClasses> describe_split(const std::vector<Sample>& samples,

@@ -28,6 +28,13 @@ std::vector<int> silhouette_numbers(const std::vector<Sample>& samples);
 Split time_split(const std::vector<Sample>& samples, const std::vector<int>& numbers,
                  double fraction);
 
+// Holds out, for each class captured in two sessions or more, one session's whole capture of
+// it (class k the k-th of its sessions, counted round), so that validation sees a hold the
+// model never saw; a class of one session holds out its latest stretch as time_split does.
+// Copies are kept to one side as there.
+Split session_split(const std::vector<Sample>& samples, const std::vector<int>& numbers,
+                    double fraction);
+
 // Holds out round(fraction * n) of each class's n samples at random, but never a class's last
 // training sample. The same labels, fraction and seed give the same split. Optimistic: the
 // copies of a validation frame stay in training.

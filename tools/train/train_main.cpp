@@ -107,12 +107,16 @@ Split split_root(const SampleRoot& root, const std::vector<int>& numbers,
   std::vector<int> labels;
   for (const Sample& sample : root.samples) labels.push_back(sample.label);
   const Split split =
-      options.random_split
+      options.split == SplitKind::random
           ? stratified_split(labels, kGestureClasses, options.validation, options.seed)
-          : time_split(root.samples, numbers, options.validation);
-  if (options.random_split) {
+      : options.split == SplitKind::session ? session_split(root.samples, numbers, options.validation)
+                                            : time_split(root.samples, numbers, options.validation);
+  if (options.split == SplitKind::random) {
     std::cout << "validating on a random pick: optimistic, since copies of the validation "
                  "frames are in training\n";
+  } else if (options.split == SplitKind::session) {
+    std::cout << "validating on one session's whole capture of each class that several "
+                 "sessions hold; no copy of them is in training\n";
   } else {
     std::cout << "validating on the latest samples of each session and class; no copy of them "
                  "is in training\n";

@@ -20,9 +20,13 @@ const char* const kTrainUsage =
     "                       (default 0.25)\n"
     "  --validation=F       share of each class held out for validation, 0 to below 1\n"
     "                       (default 0.2)\n"
-    "  --split=time|random  validate on the latest samples of each session and class, no copy\n"
-    "                       of them in training (default time), or on a random pick, which is\n"
-    "                       optimistic: copies of the validation frames stay in training\n"
+    "  --split=time|session|random\n"
+    "                       validate on the latest samples of each session and class, no copy\n"
+    "                       of them in training (default time); on one session's whole\n"
+    "                       capture of each class captured in several (a hold the model never\n"
+    "                       saw; --validation is then not used for them); or on a random\n"
+    "                       pick, which is optimistic: copies of the validation frames stay\n"
+    "                       in training\n"
     "  --choose-epoch=last|best|accuracy\n"
     "                       keep the last epoch (default), or the epoch of the lowest\n"
     "                       validation loss, or of the most validation samples right with a\n"
@@ -133,10 +137,15 @@ void apply(TrainOptions& options, const std::string& name, const std::string& va
   } else if (name == "shift") {
     options.augmentation.shift = parse_count(name, value, 0, 3);
   } else if (name == "split") {
-    if (value != "time" && value != "random") {
-      throw UsageError("--split: time or random, not '" + value + "'");
+    if (value == "time") {
+      options.split = SplitKind::time;
+    } else if (value == "session") {
+      options.split = SplitKind::session;
+    } else if (value == "random") {
+      options.split = SplitKind::random;
+    } else {
+      throw UsageError("--split: time, session or random, not '" + value + "'");
     }
-    options.random_split = value == "random";
   } else if (name == "choose-epoch") {
     if (value == "best") {
       options.epoch_choice = EpochChoice::loss;

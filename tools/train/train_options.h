@@ -11,6 +11,10 @@
 #include "epoch_choice.h"
 #include "frame_render.h"
 
+// What validates: each session's latest samples of each class, one session's whole capture of
+// each class, or a random pick.
+enum class SplitKind { time, session, random };
+
 struct TrainOptions {
   std::vector<std::string> roots;  // one capture session each
   std::string output;
@@ -21,7 +25,7 @@ struct TrainOptions {
   double weight_decay = 0.01;
   double dropout = 0.25;
   double validation = 0.2;  // the share of each class held out
-  bool random_split = false;  // a random pick instead of each session's latest samples
+  SplitKind split = SplitKind::time;
   // An epoch chosen by the validation samples would make their figure read high.
   EpochChoice epoch_choice = EpochChoice::last;
   Augmentation augmentation;
