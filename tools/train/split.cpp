@@ -78,10 +78,8 @@ Split without_copies_across(const std::vector<Sample>& samples, const std::vecto
   return split;
 }
 
-}  // namespace
-
-Split time_split(const std::vector<Sample>& samples, const std::vector<int>& numbers,
-                 double fraction) {
+// The last round(fraction * n) samples that each session wrote of each class, never all of them.
+std::vector<bool> latest_stretch(const std::vector<Sample>& samples, double fraction) {
   // The samples of each session and class, in the order written.
   std::map<std::pair<int, int>, std::vector<int>> groups;
   for (size_t i = 0; i < samples.size(); ++i) {
@@ -95,30 +93,30 @@ Split time_split(const std::vector<Sample>& samples, const std::vector<int>& num
     const size_t held = std::min(wanted, members.size() - 1);
     for (size_t k = members.size() - held; k < members.size(); ++k) late[members[k]] = true;
   }
-  return without_copies_across(samples, numbers, late);
+  return late;
+}
+
+}  // namespace
+
+Split time_split(const std::vector<Sample>& samples, const std::vector<int>& numbers,
+                 double fraction) {
+  return without_copies_across(samples, numbers, latest_stretch(samples, fraction));
 }
 
 Split session_split(const std::vector<Sample>& samples, const std::vector<int>& numbers,
                     double fraction) {
   std::map<int, std::set<int>> sessions;  // of each class
   for (const Sample& sample : samples) sessions[sample.label].insert(sample.session);
-  std::vector<bool> held(samples.size(), false);
-  std::vector<Sample> alone;  // classes of one session: their latest stretch, as time_split
-  std::vector<int> alone_index, alone_numbers;
+  // A class of one session holds out its latest stretch, as time_split does.
+  std::vector<bool> held = latest_stretch(samples, fraction);
   for (size_t i = 0; i < samples.size(); ++i) {
     const std::set<int>& of_class = sessions[samples[i].label];
-    if (of_class.size() < 2) {
-      alone.push_back(samples[i]);
-      alone_index.push_back(static_cast<int>(i));
-      alone_numbers.push_back(numbers[i]);
-      continue;
-    }
+    if (of_class.size() < 2) continue;
     // Class k holds out the k-th of its sessions, counted round: each session gives one class.
     auto chosen = of_class.begin();
     std::advance(chosen, samples[i].label % static_cast<int>(of_class.size()));
     held[i] = samples[i].session == *chosen;
   }
-  for (int k : time_split(alone, alone_numbers, fraction).validation) held[alone_index[k]] = true;
   return without_copies_across(samples, numbers, held);
 }
 
