@@ -116,7 +116,8 @@ Split split_root(const SampleRoot& root, const std::vector<int>& numbers,
                  "frames are in training\n";
   } else if (options.split == SplitKind::session) {
     std::cout << "validating on one session's whole capture of each class that several "
-                 "sessions hold; no copy of them is in training\n";
+                 "sessions hold, and on the latest samples of a class of one session; no copy "
+                 "of them is in training\n";
   } else {
     std::cout << "validating on the latest samples of each session and class; no copy of them "
                  "is in training\n";
