@@ -1,5 +1,6 @@
-// The training augmentation on silhouettes of sensor blocks: shifts keep to whole sensor pixels
-// and repeat the edge, zoom keeps the hand where it is, and mirroring trades classes.
+// The training augmentation on silhouettes of sensor blocks: shifts keep to whole sensor pixels,
+// repeat the edge and never push a finger out of the frame, zoom keeps the hand where it is, and
+// mirroring trades classes.
 #include "augment.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,60 @@ TEST(Augment, ShiftsByWholeSensorPixelsAndTheArmStillReachesTheEdge) {
     EXPECT_NE(rows.substr(56).find("##"), std::string::npos) << "the arm left the edge:\n" << rows;
   }
   EXPECT_GT(moved, 40);  // 8 of the 9 moves change the picture
+}
+
+// The '#' in one edge line of a picture: the top row or the left column.
+int on_edge(const std::string& rows, bool top) {
+  int count = 0;
+  for (int k = 0; k < 8; ++k) count += rows[top ? k : 8 * k] == '#';
+  return count;
+}
+
+// A move towards an edge that a finger touches would push the finger out and leave another
+// shape under this one's name; the other moves still happen.
+TEST(Augment, ShiftsNeverPushAFingerOutOfTheFrame) {
+  const struct {
+    const char* name;
+    std::string rows;
+    bool top;  // the edge the finger touches: the top row, else the left column
+  } cases[] = {
+      {"a finger up to the top edge",
+       "....#..."
+       "..####.."
+       "..####.."
+       "..####.."
+       "...##..."
+       "...##..."
+       "...##..."
+       "...##...",
+       true},
+      {"a thumb out to the left edge",
+       "........"
+       "...###.."
+       "#####..."
+       "..####.."
+       "..####.."
+       "...##..."
+       "...##..."
+       "...##...",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    torch::manual_seed(4);
+    torch::Tensor inputs = batch_of(c.rows).repeat({64, 1, 1, 1});
+    torch::Tensor labels = torch::zeros({64}, torch::kLong);
+    Augmentation shifts;
+    shifts.shift = 1;
+    augment(inputs, labels, shifts);
+    int moved = 0;
+    for (int64_t i = 0; i < 64; ++i) {
+      const std::string rows = rows_of(inputs, i);
+      moved += rows != c.rows;
+      EXPECT_EQ(on_edge(rows, c.top), on_edge(c.rows, c.top)) << "the finger was cut:\n" << rows;
+    }
+    EXPECT_GT(moved, 30);  // the moves along the edge and away from it remain
+  }
 }
 
 TEST(Augment, ZoomKeepsTheHandInPlaceAndChangesItsSize) {

@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "handglow-train: --mirror: class 2 is in two pairs"},
         Refusal{"BadSplit", {kTrain, "DIR/good", "DIR/m.tflite", "--split=shuffled"}, 2,
                 "handglow-train: --split: time, session or random, not 'shuffled'"},
+        Refusal{"BadShift", {kTrain, "DIR/good", "DIR/m.tflite", "--shift=4"}, 2,
+                "handglow-train: --shift: auto or a whole number of sensor pixels from 0 to 3, "
+                "not '4'"},
         Refusal{"BadChooseEpoch", {kTrain, "DIR/good", "DIR/m.tflite", "--choose-epoch=first"},
                 2, "handglow-train: --choose-epoch: best, accuracy or last, not 'first'"},
         Refusal{"UnwritableModel", {kTrain, "DIR/good", "/nonexistent/dir/m.tflite"}, 1,

@@ -215,8 +215,10 @@ int kept_epoch(const std::string& out) {
 // Each rule keeps the epoch it names, and says which; the last epoch is kept without a word.
 TEST_F(TrainTool, KeepsTheEpochTheChosenRuleNames) {
   // Few epochs on a high step size: the validation figures go up and down, and the two rules
-  // part (the loss keeps the last epoch here, the sure share an earlier one).
-  const std::vector<std::string> fast = {"--epochs=8", "--learning-rate=0.1", "--validation=0.2"};
+  // part (the loss keeps the last epoch here, the sure share an earlier one). Dropout and
+  // shifts are fixed so that the trajectory does not move with the defaults.
+  const std::vector<std::string> fast = {"--epochs=8", "--learning-rate=0.1", "--validation=0.2",
+                                         "--dropout=0.25", "--shift=0"};
   std::vector<int> kept;
   struct Case {
     const char* choice;

@@ -8,11 +8,43 @@ constexpr int kBlock = 5;               // picture pixels a sensor pixel
 constexpr int kGrid = 40 / kBlock;
 constexpr double kEdgeShare = 0.4;      // of the outline's pixels that a change moves
 
+// How far each picture may move its content towards the far end of dimension dim of the
+// sensor grid hand [n,8,8] without losing any of it: the lines that would leave the frame must
+// all equal the line that becomes the new edge (an arm that runs on past the edge, or nothing).
+torch::Tensor room_to_move(const torch::Tensor& hand, int64_t dim, int most, bool towards_end) {
+  const int64_t n = hand.size(0);
+  torch::Tensor room = torch::zeros({n}, torch::kLong);
+  torch::Tensor still = torch::ones({n}, torch::kBool);
+  for (int k = 1; k <= most; ++k) {
+    const int64_t edge = towards_end ? kGrid - 1 - k : k;  // the line that becomes the edge
+    const torch::Tensor line = hand.select(dim, edge);
+    torch::Tensor same = torch::ones({n}, torch::kBool);
+    for (int j = 0; j < k; ++j) {
+      const int64_t leaving = towards_end ? kGrid - 1 - j : j;
+      same = same.logical_and(hand.select(dim, leaving).eq(line).all(1));
+    }
+    still = still.logical_and(same);
+    room += still.to(torch::kLong);
+  }
+  return room;
+}
+
 // Moves each picture by whole sensor pixels; what comes in from an edge repeats the edge, so
-// that an arm entering the frame still reaches it.
+// that an arm entering the frame still reaches it. A move never pushes part of the hand out of
+// the frame: a cut-off finger would teach the model another shape under this one's name.
 torch::Tensor shifted(const torch::Tensor& pictures, int most) {
   const int64_t n = pictures.size(0);
-  const torch::Tensor moves = torch::randint(-most, most + 1, {n, 2, 1}, torch::kLong) * kBlock;
+  const torch::Tensor hand =
+      F::avg_pool2d(pictures, F::AvgPool2dFuncOptions(kBlock)).view({n, kGrid, kGrid}) < 0.5;
+  torch::Tensor moves = torch::randint(-most, most + 1, {n, 2}, torch::kLong);
+  // moves[:,0] moves columns (the content goes right when positive), moves[:,1] rows.
+  for (int64_t axis = 0; axis < 2; ++axis) {
+    const int64_t dim = axis == 0 ? 2 : 1;  // columns vary along dim 2 of [n,row,column]
+    const torch::Tensor up = room_to_move(hand, dim, most, true);
+    const torch::Tensor down = room_to_move(hand, dim, most, false);
+    moves.select(1, axis).copy_(torch::max(torch::min(moves.select(1, axis), up), -down));
+  }
+  moves = (moves * kBlock).view({n, 2, 1});
   const torch::Tensor at = torch::arange(40, torch::kLong).view({1, 1, 40});
   const torch::Tensor from = (at - moves).clamp(0, 39);  // [n, 2, 40]: source column, row
   const torch::Tensor rows = from.select(1, 1).view({n, 1, 40, 1}).expand({n, 1, 40, 40});

@@ -9,9 +9,10 @@
 #include "gesture.h"
 
 struct Augmentation {
-  // All off unless asked for: on the simulated hands each cost more on unseen conditions than
-  // it gave (docs/generalisation.md).
-  int shift = 0;         // up to this many sensor pixels each way; 0 for none
+  // All off unless asked for; handglow-train shifts by default where the classes allow it
+  // (shift_choice.h), and zoom and outline changes cost more on unseen conditions than they
+  // gave (docs/generalisation.md).
+  int shift = 0;         // up to this many sensor pixels each way, never pushing out a finger
   double zoom = 0;       // the hand nearer or farther by up to this share of its size; 0 none
   double outline = 0;    // the chance that a sample's outline grows or shrinks in places
   bool mirror = false;   // mirror half the samples left to right

@@ -20,6 +20,7 @@
 #include "recording_root.h"
 #include "report_image.h"
 #include "sample_root.h"
+#include "shift_choice.h"
 #include "split.h"
 #include "tflite_export.h"
 #include "tflite_scorer.h"
@@ -169,8 +170,21 @@ Split split_root(const SampleRoot& root, const std::vector<int>& numbers,
 Training train_network(GestureNet& net, const SampleRoot& root, const Split& split,
                         const TrainOptions& options) {
   std::cout << "network: " << kNetworkDescription << "; " << weight_count(net) << " weights\n";
-  const Augmentation& a = options.augmentation;
-  std::cout << "augmentation: shifts up to " << a.shift << " sensor pixel(s), zoom up to "
+  Augmentation a = options.augmentation;
+  std::string why;
+  if (options.shift_by_classes) {
+    const ShiftChoice choice = choose_shift(root.samples, split.train);
+    a.shift = choice.shift;
+    char distance[32];
+    snprintf(distance, sizeof distance, "%.1f", choice.distance);
+    why = choice.distance < 0 ? " (auto: fewer than two classes show a hand)"
+          : choice.shift > 0
+              ? std::string(" (auto: the classes' hands are held within ") + distance +
+                    " sensor pixels of each other)"
+              : std::string(" (auto: two classes' hands are held ") + distance +
+                    " sensor pixels apart; a shift could make one the other)";
+  }
+  std::cout << "augmentation: shifts up to " << a.shift << " sensor pixel(s)" << why << ", zoom up to "
             << a.zoom << ", outline changes " << a.outline << ", mirroring " << (a.mirror ? "on" : "off") << "; dropout "
             << options.dropout << ", weight decay " << options.weight_decay << "\n";
   Progress progress(std::cout, isatty(STDOUT_FILENO), options.epochs);
@@ -178,7 +192,7 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
   const Training training =
       train(net, root.samples, split,
             {options.epochs, options.batch, options.learning_rate, options.weight_decay,
-             options.seed, options.augmentation, options.epoch_choice},
+             options.seed, a, options.epoch_choice},
             progress);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   printf("training took %.1f s\n", took.count());

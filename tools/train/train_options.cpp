@@ -12,12 +12,12 @@ const char* const kTrainUsage =
     "images, as capture mode writes them, or of frame files with --window; each root one\n"
     "capture session) and writes it to OUTPUT.tflite. An option's value follows an = or comes\n"
     "as the next argument.\n"
-    "  --epochs=N           passes over the training samples (default 15)\n"
+    "  --epochs=N           passes over the training samples (default 30)\n"
     "  --batch=N            samples per training step (default 32)\n"
     "  --learning-rate=X    AdamW's step size (default 0.003)\n"
     "  --weight-decay=X     AdamW's weight decay (default 0.01)\n"
     "  --dropout=F          share of the dense layer's inputs dropped while training\n"
-    "                       (default 0.25)\n"
+    "                       (default 0.7)\n"
     "  --validation=F       share of each class held out for validation, 0 to below 1\n"
     "                       (default 0.2)\n"
     "  --split=time|session|random\n"
@@ -32,7 +32,10 @@ const char* const kTrainUsage =
     "                       validation loss, or of the most validation samples right with a\n"
     "                       score of 0.9 or more, the loss breaking ties: a choice by the\n"
     "                       validation samples makes their figure optimistic\n"
-    "  --shift=N            move training samples by up to N sensor pixels (default 0: off)\n"
+    "  --shift=auto|N       move training samples by up to N sensor pixels, never pushing\n"
+    "                       part of a hand out of the frame; auto (default): by 1 when the\n"
+    "                       classes' hands are held at one place, so that they differ by\n"
+    "                       shape, else not at all\n"
     "  --zoom=F             bring the hand of a training sample nearer or farther by up to\n"
     "                       this share of its size (default 0: off)\n"
     "  --outline=F          chance that a training sample's outline grows or shrinks by a\n"
@@ -135,7 +138,12 @@ void apply(TrainOptions& options, const std::string& name, const std::string& va
      : name == "zoom"  ? options.augmentation.zoom
                        : options.augmentation.outline) = share;
   } else if (name == "shift") {
-    options.augmentation.shift = parse_count(name, value, 0, 3);
+    options.shift_by_classes = value == "auto";
+    if (!options.shift_by_classes && (value.size() != 1 || value[0] < '0' || value[0] > '3')) {
+      throw UsageError("--shift: auto or a whole number of sensor pixels from 0 to 3, not '" +
+                       value + "'");
+    }
+    if (!options.shift_by_classes) options.augmentation.shift = value[0] - '0';
   } else if (name == "split") {
     if (value == "time") {
       options.split = SplitKind::time;

@@ -19,16 +19,18 @@ struct TrainOptions {
   std::vector<std::string> roots;  // one capture session each
   std::string output;
   std::string png;  // the training picture; OUTPUT.png unless given
-  int epochs = 15;
+  int epochs = 30;
   int batch = 32;
   double learning_rate = 0.003;
   double weight_decay = 0.01;
-  double dropout = 0.25;
+  double dropout = 0.7;
   double validation = 0.2;  // the share of each class held out
   SplitKind split = SplitKind::time;
   // An epoch chosen by the validation samples would make their figure read high.
   EpochChoice epoch_choice = EpochChoice::last;
   Augmentation augmentation;
+  // --shift=auto: the shift is chosen from where the classes' hands are (shift_choice.h).
+  bool shift_by_classes = true;
   uint64_t seed = 1;
   int threads = 0;  // the machine's cores, at most 4, unless given
   std::optional<TemperatureWindow> window;  // what recordings are rendered over
