@@ -9,21 +9,17 @@ constexpr int kGrid = 40 / kBlock;
 constexpr double kEdgeShare = 0.4;      // of the outline's pixels that a change moves
 
 // How far each picture may move its content towards the far end of dimension dim of the
-// sensor grid hand [n,8,8] without losing any of it: the lines that would leave the frame must
-// all equal the line that becomes the new edge (an arm that runs on past the edge, or nothing).
+// sensor grid hand [n,8,8] (or the near end) without losing any of it: the lines that would
+// leave the frame must all equal the line that becomes the new edge (an arm that runs on past
+// the edge, or nothing), so each further pixel of room needs one more line equal to the last.
 torch::Tensor room_to_move(const torch::Tensor& hand, int64_t dim, int most, bool towards_end) {
   const int64_t n = hand.size(0);
   torch::Tensor room = torch::zeros({n}, torch::kLong);
   torch::Tensor still = torch::ones({n}, torch::kBool);
   for (int k = 1; k <= most; ++k) {
-    const int64_t edge = towards_end ? kGrid - 1 - k : k;  // the line that becomes the edge
-    const torch::Tensor line = hand.select(dim, edge);
-    torch::Tensor same = torch::ones({n}, torch::kBool);
-    for (int j = 0; j < k; ++j) {
-      const int64_t leaving = towards_end ? kGrid - 1 - j : j;
-      same = same.logical_and(hand.select(dim, leaving).eq(line).all(1));
-    }
-    still = still.logical_and(same);
+    const int64_t leaving = towards_end ? kGrid - k : k - 1;  // the k-th line from that edge
+    const int64_t inner = towards_end ? leaving - 1 : leaving + 1;
+    still = still.logical_and(hand.select(dim, leaving).eq(hand.select(dim, inner)).all(1));
     room += still.to(torch::kLong);
   }
   return room;

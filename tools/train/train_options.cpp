@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <thread>
+#include <utility>
 
 const char* const kTrainUsage =
     "usage: handglow-train SAMPLE_ROOT... OUTPUT.tflite [OPTION...]\n"
@@ -101,6 +103,20 @@ int default_threads() {
   return static_cast<int>(std::clamp(cores, 1u, 4u));
 }
 
+// The value of the word among names; refused as "--NAME: a, b or c, not 'x'".
+template <typename T>
+T one_of(const std::string& name, const std::string& value,
+         std::initializer_list<std::pair<const char*, T>> names) {
+  std::string list;
+  size_t k = 0;
+  for (const auto& [word, meaning] : names) {
+    if (value == word) return meaning;
+    list += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + std::string(word);
+    ++k;
+  }
+  throw UsageError("--" + name + ": " + list + ", not '" + value + "'");
+}
+
 // Applies one option; value is what follows "=" or the next argument.
 void apply(TrainOptions& options, const std::string& name, const std::string& value) {
   if (name == "epochs") {
@@ -145,25 +161,14 @@ void apply(TrainOptions& options, const std::string& name, const std::string& va
     }
     if (!options.shift_by_classes) options.augmentation.shift = value[0] - '0';
   } else if (name == "split") {
-    if (value == "time") {
-      options.split = SplitKind::time;
-    } else if (value == "session") {
-      options.split = SplitKind::session;
-    } else if (value == "random") {
-      options.split = SplitKind::random;
-    } else {
-      throw UsageError("--split: time, session or random, not '" + value + "'");
-    }
+    options.split = one_of<SplitKind>(
+        name, value,
+        {{"time", SplitKind::time}, {"session", SplitKind::session}, {"random", SplitKind::random}});
   } else if (name == "choose-epoch") {
-    if (value == "best") {
-      options.epoch_choice = EpochChoice::loss;
-    } else if (value == "accuracy") {
-      options.epoch_choice = EpochChoice::accuracy;
-    } else if (value == "last") {
-      options.epoch_choice = EpochChoice::last;
-    } else {
-      throw UsageError("--choose-epoch: best, accuracy or last, not '" + value + "'");
-    }
+    options.epoch_choice = one_of<EpochChoice>(name, value,
+                                               {{"best", EpochChoice::loss},
+                                                {"accuracy", EpochChoice::accuracy},
+                                                {"last", EpochChoice::last}});
   } else if (name == "mirror") {
     parse_mirror(value, options.augmentation);
   } else if (name == "png") {
