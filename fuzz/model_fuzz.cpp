@@ -44,9 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const auto model = model_from_bytes(bytes, &quiet);
   if (!model) return 0;
-  tflite::InterpreterBuilder builder(*model, resolver);
   std::unique_ptr<tflite::Interpreter> built;
-  if (admit_model(*model, builder, built) != 0) return 0;
+  if (admit_model(*model, resolver, built) != 0) return 0;
   static const cv::Mat silhouette(40, 40, CV_8UC1, cv::Scalar(255));
   const float* scores = run_model(*built, built->inputs()[0], built->outputs()[0], silhouette);
   if (scores) {

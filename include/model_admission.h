@@ -23,18 +23,31 @@ std::unique_ptr<tflite::FlatBufferModel> model_from_bytes(const std::string& byt
 std::unique_ptr<tflite::FlatBufferModel> load_model_file(const char* path, std::string& bytes,
                                                          tflite::ErrorReporter* reporter);
 
-// Builds the interpreter of a loaded model with builder (made from that model and the
-// built-in operators) into built and admits it. 0 when admitted: its tensors are allocated,
-// nothing in it is sized while running, and one run on a blank silhouette gave finite scores.
-// -1 after one line on standard error: "Error get interpreter\n", "Error AllocateTensors\n",
-// or an "Error model..." line saying what is refused. built may then hold an interpreter that
-// must not be run.
-int admit_model(const tflite::FlatBufferModel& model, tflite::InterpreterBuilder& builder,
+// Judges what a loaded model's file declares, before anything is built from it: one graph,
+// counts, shapes and operand lists of what a gesture model needs, no vector that building
+// would copy for many entries, only supported operators, every tensor index declared. true
+// when admissible; false after one line on standard error ("Error get interpreter\n" or an
+// "Error model..." line). An InterpreterBuilder is made from the model only after this held:
+// its constructor already copies the file's metadata.
+bool declarations_admissible(const tflite::FlatBufferModel& model);
+
+// Builds the interpreter with builder (made from a model that declarations_admissible
+// admitted, and the built-in operators) into built and admits it. 0 when admitted: its
+// tensors are allocated, each tensor an operator reads is written before, nothing in it is
+// sized while running, and one run on a blank silhouette gave finite scores. -1 after one line
+// on standard error: "Error get interpreter\n", "Error AllocateTensors\n", or an "Error
+// model..." line saying what is refused. built may then hold an interpreter that must not be
+// run.
+int build_and_admit(tflite::InterpreterBuilder& builder, std::unique_ptr<tflite::Interpreter>& built);
+
+// Both, with a builder of its own made from model and resolver.
+int admit_model(const tflite::FlatBufferModel& model, const tflite::OpResolver& resolver,
                 std::unique_ptr<tflite::Interpreter>& built);
 
 // One classification as the program runs it: the silhouette into input tensor in_index with
 // silhouette_to_input, Invoke, and the scores read from tensor out_index after checking that
-// it still holds at least kGestureClasses float32 values. Null when any of this fails,
-// an exception from the library included.
+// it still holds at least kGestureClasses float32 values. Null when any of this fails, an
+// exception from the library included, or when a score is not a finite number (inf, NaN);
+// why, when given, then says which, as a phrase that begins with "the model".
 const float* run_model(tflite::Interpreter& built, int in_index, int out_index,
-                       const cv::Mat& silhouette);
+                       const cv::Mat& silhouette, const char** why = nullptr);

@@ -138,13 +138,40 @@ bool single_writers(const tflite::Interpreter& built) {
   return true;
 }
 
-bool graph_admissible(const tflite::FlatBufferModel& model) {
-  const auto* graphs = model.GetModel()->subgraphs();
-  if (graphs->size() != 1) {
-    fprintf(stderr, "Error model: it has %u subgraphs; one is supported\n", graphs->size());
+bool written_before_read(const tflite::Interpreter& built) {
+  std::vector<bool> written(built.tensors_size(), false);
+  for (size_t t = 0; t < written.size(); ++t) {
+    const TfLiteTensor* tensor = built.tensor(static_cast<int>(t));
+    written[t] = tensor->allocation_type == kTfLiteMmapRo || tensor->is_variable;
+  }
+  const auto declared = [&written](int t) { return t >= 0 && static_cast<size_t>(t) < written.size(); };
+  if (!built.inputs().empty() && declared(built.inputs()[0])) written[built.inputs()[0]] = true;
+  for (int index : built.execution_plan()) {
+    const auto* node_and_registration = built.node_and_registration(index);
+    if (!node_and_registration) continue;
+    const TfLiteNode& node = node_and_registration->first;
+    for (int i = 0; node.inputs && i < node.inputs->size; ++i) {
+      const int t = node.inputs->data[i];
+      if (declared(t) && !written[t]) {
+        fprintf(stderr, "Error model: operator %d reads tensor %d, which nothing writes before\n",
+                index, t);
+        return false;
+      }
+    }
+    for (int o = 0; node.outputs && o < node.outputs->size; ++o) {
+      if (declared(node.outputs->data[o])) written[node.outputs->data[o]] = true;
+    }
+  }
+  if (!built.outputs().empty() && declared(built.outputs()[0]) && !written[built.outputs()[0]]) {
+    fprintf(stderr, "Error model: its first output, tensor %d, is written by nothing\n",
+            built.outputs()[0]);
     return false;
   }
-  for (const tflite::SubGraph* graph : *graphs) {
+  return true;
+}
+
+bool graph_admissible(const tflite::FlatBufferModel& model) {
+  for (const tflite::SubGraph* graph : *model.GetModel()->subgraphs()) {
     const long long declared = graph->tensors() ? graph->tensors()->size() : 0;
     const auto outside = [declared](const flatbuffers::Vector<int32_t>* indices) -> const int32_t* {
       for (size_t i = 0; indices && i < indices->size(); ++i) {

@@ -9,11 +9,29 @@
 // The memory a model's tensors may take together, constants aside (the file bounds those).
 constexpr long long kModelMemoryLimit = 64LL << 20;
 
+// What a gesture model needs, with room to spare: TensorFlow Lite's builder copies and its
+// interpreter runs whatever a file declares, however much that is.
+constexpr long long kMaxTensors = 1024;
+constexpr long long kMaxOperators = 256;
+constexpr long long kMaxOperatorCodes = 64;
+constexpr long long kMaxMetadata = 64;
+constexpr long long kMaxSignatures = 16;
+constexpr int kMaxOperands = 32;  // inputs of one operator, and its outputs
+constexpr int kMaxRank = 8;
+constexpr long long kMaxValues = kModelMemoryLimit;  // of one tensor: at most 1 GB on the board
+
+// True when the file holds one graph and what it declares is within those bounds, each tensor's shape of at most
+// kMaxRank sides and kMaxValues values, and the vectors that the builder copies for each entry
+// that names them (shapes, operand lists, metadata, signatures) are not shared among entries,
+// so that building copies at most the file's size. Asked of a buildable model with one graph
+// before an InterpreterBuilder is made from it: its constructor already copies the metadata.
+bool declarations_bounded(const tflite::FlatBufferModel& model);
+
 // True when TensorFlow Lite can build an interpreter from the model without reading past
 // what the verifier lets through (a model without subgraphs makes its builder crash).
 bool buildable(const tflite::FlatBufferModel& model);
 
-// True when the file holds one graph, every tensor index in it (its inputs and outputs, its
+// True when every tensor index in the file's graph (its inputs and outputs, its
 // operators' inputs and outputs) is -1, "none", or a tensor it declares, and none of its
 // tensors is a string or sparse. The interpreter's builder lets through indices into tensors
 // it keeps in reserve, whose shapes the kernels then read as if declared. Asked of a
@@ -42,6 +60,12 @@ bool reasonable_sizes(const tflite::Interpreter& built);
 // neither a graph input nor a constant (a damaged graph can say otherwise, and the kernels then
 // size and fill the same memory twice); otherwise false after a message.
 bool single_writers(const tflite::Interpreter& built);
+
+// True when every tensor that an operator reads, and the first output, is a constant, the
+// first input (which the program fills), a variable (which the library zeroes), or written by
+// an operator that runs before; otherwise false after naming the tensor. Any other holds
+// whatever its memory held, and the scores would change from run to run.
+bool written_before_read(const tflite::Interpreter& built);
 
 // True when the first input is a float32 tensor of 4800 values that is not a constant and the
 // first output float32 with at least 6; otherwise false after a message on standard error.

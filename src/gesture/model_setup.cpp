@@ -24,9 +24,11 @@ int model_init(char* path) {
     fwrite("Error open model\n", 1, strlen("Error open model\n"), stderr);
     return -1;
   }
+  // What the file declares is judged before the builder, which copies some of it, exists.
+  if (!declarations_admissible(*model)) return -1;
   static tflite::ops::builtin::BuiltinOpResolver resolver;
   static tflite::InterpreterBuilder builder(*model, resolver);
-  if (admit_model(*model, builder, interpreter) != 0) return -1;
+  if (build_and_admit(builder, interpreter) != 0) return -1;
   in_index = interpreter->inputs()[0];
   out_index = interpreter->outputs()[0];
   printf("in index:%d,out index:%d\n", in_index, out_index);

@@ -10,6 +10,7 @@
 #include <tensorflow/lite/kernels/register.h>
 
 #include "gesture.h"
+#include "hostile_models.h"
 #include "probe_models.h"
 
 namespace {
@@ -26,16 +27,15 @@ struct Admitted {
 
 // A model as the program takes it in: bytes in memory of their own, verified, admitted.
 struct Admission {
-  explicit Admission(const TfliteModel& written) {
-    const auto data = written.serialize();
+  explicit Admission(const TfliteModel& written) : Admission(written.serialize()) {}
+  explicit Admission(const std::vector<uint8_t>& data) {
     bytes.assign(data.begin(), data.end());
     model = model_from_bytes(bytes, &quiet);
   }
   Admitted admit() {
     if (!model) return {-2, "not verified"};
-    tflite::InterpreterBuilder builder(*model, resolver);
     ::testing::internal::CaptureStderr();
-    const int status = admit_model(*model, builder, built);
+    const int status = admit_model(*model, resolver, built);
     return {status, ::testing::internal::GetCapturedStderr()};
   }
 
@@ -101,6 +101,86 @@ INSTANTIATE_TEST_SUITE_P(
                      "Error model: custom operator HandglowMissingOp is not supported\n"},
         GraphRefusal{"NoSubgraph", Unusable::no_subgraph, "Error get interpreter\n"}),
     [](const auto& test) { return test.param.name; });
+
+struct CostRefusal {
+  const char* name;
+  std::vector<uint8_t> file;
+  const char* err;  // "" when admitted
+};
+
+std::vector<CostRefusal> cost_cases() {
+  const auto sharing = [](auto set) {
+    Sharing s;
+    set(s);
+    return shared_vectors_model(s);
+  };
+  return {
+      // The builder copied one shape of a million sides for each tensor that named it.
+      {"SharedLongShape", sharing([](Sharing& s) { s.tensors = 16, s.rank = 100000; }),
+       "Error model: tensor 4 has a shape of 100000 sides; at most 8 are taken\n"},
+      {"ManyTensorsOfOneShape", sharing([](Sharing& s) { s.tensors = 2000, s.rank = 1; }),
+       "Error model: it declares 2004 tensors; at most 1024 are taken\n"},
+      {"SharedQuantization", sharing([](Sharing& s) { s.tensors = 64, s.rank = 1, s.quantized = 65536; }),
+       "Error model: its entries share vectors, which building it would copy: 50331956 bytes "
+       "from a file of 903296\n"},
+      {"SharedOperandList", sharing([](Sharing& s) { s.operators = 8, s.operands = 100000; }),
+       "Error model: operator 1 has 100000 inputs; at most 32 are taken\n"},
+      {"SharedMetadata", sharing([](Sharing& s) { s.metadata = 64, s.metadata_bytes = 1 << 20; }),
+       "Error model: its entries share vectors, which building it would copy: 67109418 bytes "
+       "from a file of 1166368\n"},
+      {"ManyMetadataEntries", sharing([](Sharing& s) { s.metadata = 65, s.metadata_bytes = 1; }),
+       "Error model: it declares 65 metadata entries; at most 64 are taken\n"},
+      {"SharedSignatureNames",
+       sharing([](Sharing& s) { s.signatures = 16, s.signature_entries = 32, s.name_bytes = 10000; }),
+       "Error model: its entries share vectors, which building it would copy: 10240090 bytes "
+       "from a file of 126368\n"},
+      {"ManySignatureEntries", sharing([](Sharing& s) { s.signatures = 2, s.signature_entries = 513; }),
+       "Error model: it declares 2052 signature entries; at most 1024 are taken\n"},
+      {"SharingWithinBounds",
+       sharing([](Sharing& s) { s.tensors = 64, s.rank = 8, s.metadata = 2, s.metadata_bytes = 100; }), ""},
+      {"LongReluChain", relu_chain(257).serialize(),
+       "Error model: it declares 257 operators; at most 256 are taken\n"},
+      {"ReluChainWithinBounds", relu_chain(256).serialize(), ""},
+      {"WideConcatenation", wide_concatenation(33).serialize(),
+       "Error model: operator 0 has 33 inputs; at most 32 are taken\n"},
+      {"ConcatenationWithinBounds", wide_concatenation(32).serialize(), ""},
+      {"SecondInputUnwritten", unwritten_model(Unwritten::second_input).serialize(),
+       "Error model: operator 0 reads tensor 1, which nothing writes before\n"},
+      {"ReadBeforeWritten", unwritten_model(Unwritten::read_too_early).serialize(),
+       "Error model: operator 0 reads tensor 1, which nothing writes before\n"},
+      {"OutputUnwritten", unwritten_model(Unwritten::output).serialize(),
+       "Error model: its first output, tensor 2, is written by nothing\n"},
+  };
+}
+
+class CostAdmission : public ::testing::TestWithParam<int> {};
+
+// What would cost memory or time out of proportion to the file is refused before anything is
+// built from it; what stays within the bounds is admitted.
+TEST_P(CostAdmission, RefusesWhatCostsOutOfProportion) {
+  const CostRefusal c = std::move(cost_cases()[GetParam()]);
+  Admission admission(c.file);
+  const Admitted result = admission.admit();
+  EXPECT_EQ(result.status, *c.err ? -1 : 0) << result.err;
+  EXPECT_EQ(result.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CostAdmission,
+                         ::testing::Range(0, static_cast<int>(cost_cases().size())),
+                         [](const auto& test) { return cost_cases()[test.param].name; });
+
+// A score of inf would count as confident: a run whose scores are not all finite fails.
+TEST(ModelAdmission, ScoresThatAreNotFiniteFailTheRun) {
+  Admission admission(overflowing_model());
+  ASSERT_EQ(admission.admit().status, 0);  // a blank silhouette gives 0
+  tflite::Interpreter& built = *admission.built;
+  const char* why = nullptr;
+  const cv::Mat white(40, 40, CV_8UC1, cv::Scalar(255));
+  EXPECT_EQ(run_model(built, built.inputs()[0], built.outputs()[0], white, &why), nullptr);
+  EXPECT_STREQ(why, "the model's scores are not all finite numbers");
+  const cv::Mat black(40, 40, CV_8UC1, cv::Scalar(0));
+  EXPECT_NE(run_model(built, built.inputs()[0], built.outputs()[0], black), nullptr);
+}
 
 // Constant weights are bounded by the file alone: 67 MB of them are no reason to refuse.
 TEST(ModelAdmission, AdmitsLargeConstantWeights) {

@@ -1,6 +1,5 @@
 #include "tflite_scorer.h"
 
-#include <tensorflow/lite/interpreter_builder.h>
 #include <tensorflow/lite/stderr_reporter.h>
 
 #include <chrono>
@@ -43,20 +42,21 @@ TfliteScorer::TfliteScorer(const std::string& path) {
   // The program's own loading and admission: what handglow refuses is refused here too.
   model_ = load_model_file(path.c_str(), bytes_, tflite::DefaultErrorReporter());
   if (!model_) throw ModelError(load_failure(path));
-  tflite::InterpreterBuilder builder(*model_, resolver_);
-  if (admit_model(*model_, builder, interpreter_) != 0) {
+  if (admit_model(*model_, resolver_, interpreter_) != 0) {
     throw ModelError(path + " is refused (the reason is above)");
   }
 }
 
 std::array<float, kGestureClasses> TfliteScorer::score(const cv::Mat& silhouette) {
   const auto start = std::chrono::steady_clock::now();
+  const char* why = nullptr;
   const float* scores = run_model(*interpreter_, interpreter_->inputs()[0],
-                                  interpreter_->outputs()[0], silhouette);
+                                  interpreter_->outputs()[0], silhouette, &why);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   invoke_seconds_ += took.count();
   ++invokes_;
-  if (!scores) throw ModelError("the model failed to run (Invoke)");
+  // Scores that are not finite fail the run: inf would count as confident.
+  if (!scores) throw ModelError(why);
   std::array<float, kGestureClasses> first;
   std::copy(scores, scores + kGestureClasses, first.begin());
   return first;

@@ -26,6 +26,8 @@ class TfliteScorer {
   explicit TfliteScorer(const std::string& path);
 
   // The first kGestureClasses scores of a silhouette, prepared as the program prepares it.
+  // Throws ModelError when the run fails, as the program's would: a score that is not a
+  // finite number among them.
   std::array<float, kGestureClasses> score(const cv::Mat& silhouette);
 
   // "input float32 [1,40,40,3], output float32 [1,6]".
