@@ -86,7 +86,7 @@ int build_and_admit(tflite::InterpreterBuilder& builder, std::unique_ptr<tflite:
   }
   // The declared shapes first: the kernels' Prepare reads them while allocating.
   if (!reasonable_sizes(*built) || !single_writers(*built) || !usable_tensors(*built) ||
-      !operands_fit(*built) || !written_before_read(*built)) {
+      !operands_fit(*built)) {
     return -1;
   }
   if (!allocate(*built)) {
@@ -95,7 +95,7 @@ int build_and_admit(tflite::InterpreterBuilder& builder, std::unique_ptr<tflite:
   }
   // Again with the shapes allocation settled, which must be those declared.
   if (!sizes_settled(*built) || !reasonable_sizes(*built) || !operands_fit(*built) ||
-      !usable_tensors(*built)) {
+      !usable_tensors(*built) || !written_before_read(*built)) {
     return -1;
   }
   // The run may have sized a kernel's scratch: counted too.

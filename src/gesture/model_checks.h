@@ -44,10 +44,12 @@ bool operators_supported(const tflite::FlatBufferModel& model);
 
 // True when every operator's operands have the types, ranks and sides it needs, its options
 // (strides, paddings, axes, filter sizes...) fit them, and its output is declared with the
-// shape its kernel gives it, and when one run takes at most kModelWorkLimit multiply-adds (a
-// valid model can keep the board busy for hours a frame). Asked before allocation, of the
-// declared shapes, and again after.
-constexpr long long kModelWorkLimit = 1000LL * 1000 * 1000;
+// shape its kernel gives it, and when one run takes at most kModelWorkLimit multiply-adds,
+// each operator's call and operands counted with its arithmetic (a valid model can keep the
+// board busy for hours a frame). The sensor gives a frame every 100 ms; at about one
+// instruction a nanosecond on the board, 50 million multiply-adds leave the loop its pace.
+// Asked before allocation, of the declared shapes, and again after.
+constexpr long long kModelWorkLimit = 50LL * 1000 * 1000;
 bool operands_fit(const tflite::Interpreter& built);
 
 // True when the tensors that are not constants fit in kModelMemoryLimit bytes together, each

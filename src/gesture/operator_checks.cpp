@@ -394,28 +394,36 @@ bool operators_supported(const tflite::FlatBufferModel& model) {
 
 namespace {
 
-// An operator's multiply-adds (or, for the others, the values it reads and writes) in one run,
-// for operands that passed its check.
+// What a kernel costs besides its arithmetic, in multiply-adds: calling it and setting up each
+// operand (a CONCATENATION of 5 million one-value inputs took 303 ms a run, counted as 10 million
+// values).
+constexpr long long kOperatorWork = 1000;
+constexpr long long kOperandWork = 100;
+
+// An operator's work in one run, in multiply-adds: its arithmetic (for the operators that only
+// move or map values, the values it reads and writes), its call and its operands, for operands
+// that passed its check.
 long long work_of(const Operands& op, int code) {
   const long long out_values = values_of(shape_of(out(op, 0)));
+  const long long own = kOperatorWork + kOperandWork * (inputs(op) + outputs(op));
   switch (code) {
     case kTfLiteBuiltinConv2d: {
       const Shape filter = shape_of(in(op, 1));
-      return out_values * filter[1] * filter[2] * filter[3];
+      return own + out_values * filter[1] * filter[2] * filter[3];
     }
     case kTfLiteBuiltinDepthwiseConv2d: {
       const Shape filter = shape_of(in(op, 1));
-      return out_values * filter[1] * filter[2];
+      return own + out_values * filter[1] * filter[2];
     }
     case kTfLiteBuiltinAveragePool2d:
     case kTfLiteBuiltinMaxPool2d: {
       const auto* params = static_cast<const TfLitePoolParams*>(op.node.builtin_data);
-      return out_values * params->filter_height * params->filter_width;
+      return own + out_values * params->filter_height * params->filter_width;
     }
     case kTfLiteBuiltinFullyConnected:
-      return out_values * shape_of(in(op, 1))[1];
+      return own + out_values * shape_of(in(op, 1))[1];
     default: {
-      long long values = out_values;
+      long long values = own + out_values;
       for (int i = 0; i < inputs(op); ++i) values += values_of(shape_of(in(op, i)));
       return values;
     }

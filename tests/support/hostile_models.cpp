@@ -153,9 +153,10 @@ TfliteModel unwritten_model(Unwritten what) {
       model.set_inputs({input});
       break;
     case Unwritten::output:
-      model.add_operator(tflite::BuiltinOperator_RELU, {input}, {other});
-      model.set_inputs({input});
-      break;
+      model.add_operator(tflite::BuiltinOperator_RELU, {input}, {out});
+      model.set_inputs({input, other});
+      model.set_outputs({other});
+      return model;
   }
   model.set_outputs({out});
   return model;

@@ -41,6 +41,6 @@ TfliteModel overflowing_model();
 enum class Unwritten {
   second_input,   // ADD of the input and a second graph input, which the program never fills
   read_too_early,  // an operator reads a tensor that the operator after it writes
-  output,         // the first output is a tensor no operator writes
+  output,         // the first output is a second graph input, which the program never fills
 };
 TfliteModel unwritten_model(Unwritten what);

@@ -389,7 +389,7 @@ std::vector<OperatorCase> operator_cases() {
   }
   // 1.26 billion multiply-adds a run, from a 3 MB file.
   add("DepthwiseTooMuchWork", op(DW, with_filter({1, 81, 81, 120}, 120), {1, 40, 40, 120}, depthwise(40)),
-      "one run of it takes more than 1000 million multiply-adds");
+      "one run of it takes more than 50 million multiply-adds");
   add("DepthwiseMultiplier", op(DW, with_filter({1, 3, 3, 6}, 6), {1, 40, 40, 6}, depthwise(3)),
       dw_op + "its filter is not [1, height, width, channels times the depth multiplier]");
   add("AveragePool", op(AVG, alone(), {1, 8, 8, 3}, pool(5, 5, VALID)), "");

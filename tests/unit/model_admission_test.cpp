@@ -144,12 +144,17 @@ std::vector<CostRefusal> cost_cases() {
       {"WideConcatenation", wide_concatenation(33).serialize(),
        "Error model: operator 0 has 33 inputs; at most 32 are taken\n"},
       {"ConcatenationWithinBounds", wide_concatenation(32).serialize(), ""},
+      // 48 and 50.4 million multiply-adds: a frame's run on the board must stay within the
+      // sensor's 100 ms.
+      {"ConvolutionWithinTheWorkLimit", convolution(400, 5).serialize(), ""},
+      {"ConvolutionOverTheWorkLimit", convolution(420, 5).serialize(),
+       "Error model: one run of it takes more than 50 million multiply-adds\n"},
       {"SecondInputUnwritten", unwritten_model(Unwritten::second_input).serialize(),
        "Error model: operator 0 reads tensor 1, which nothing writes before\n"},
       {"ReadBeforeWritten", unwritten_model(Unwritten::read_too_early).serialize(),
        "Error model: operator 0 reads tensor 1, which nothing writes before\n"},
       {"OutputUnwritten", unwritten_model(Unwritten::output).serialize(),
-       "Error model: its first output, tensor 2, is written by nothing\n"},
+       "Error model: its first output, tensor 1, is written by nothing\n"},
   };
 }
 
