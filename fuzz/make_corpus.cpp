@@ -10,6 +10,7 @@
 #include "amg8833.h"
 #include "frame_file.h"
 #include "hands.h"
+#include "hostile_models.h"
 #include "probe_models.h"
 
 namespace {
@@ -45,6 +46,19 @@ int main(int argc, char** argv) {
   // Each supported operator, sound and with each kind of fault its admission refuses.
   for (const OperatorCase& c : operator_cases()) {
     write(dir / "model" / ("operator-" + c.name), bytes_of(c.model.serialize()));
+  }
+
+  // The families that attack admission's cost, small, so that mutants cross their bounds.
+  Sharing shared;
+  shared.tensors = 8, shared.rank = 4, shared.operators = 2, shared.operands = 4, shared.metadata = 2,
+  shared.metadata_bytes = 16, shared.signatures = 1, shared.signature_entries = 2, shared.name_bytes = 4;
+  write(dir / "model" / "shared-vectors", bytes_of(shared_vectors_model(shared)));
+  write(dir / "model" / "relu-chain", bytes_of(relu_chain(8).serialize()));
+  write(dir / "model" / "concatenation", bytes_of(wide_concatenation(8).serialize()));
+  write(dir / "model" / "overflowing", bytes_of(overflowing_model().serialize()));
+  n = 0;
+  for (Unwritten what : {Unwritten::second_input, Unwritten::read_too_early, Unwritten::output}) {
+    write(dir / "model" / ("unwritten-" + std::to_string(n++)), bytes_of(unwritten_model(what).serialize()));
   }
 
   const std::vector<HandStep> steps = {{Pose::left, 2, 0},   {Pose::centre, 2, 2},
