@@ -6,6 +6,7 @@
 // below safe; the counts come first, so that every loop after them is short.
 #include <tensorflow/lite/schema/schema_generated.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -94,13 +95,11 @@ bool shapes_bounded(const tflite::SubGraph& graph) {
       bounded = false;
       return;
     }
+    // At most 8 sides of at most 2^31 each: capped at the limit, the product cannot overflow.
+    // A negative side is the builder's to refuse.
     long long values = 1;
     each(tensor->shape(), [&values](int32_t side, size_t) {
-      if (side <= 0 || values > kMaxValues) {
-        values = side == 0 ? 0 : values;  // a negative side is the builder's to refuse
-      } else {
-        values = values * side > kMaxValues ? kMaxValues + 1 : values * side;
-      }
+      if (side >= 0) values = std::min(values * side, kMaxValues + 1);
     });
     if (values > kMaxValues) {
       fprintf(stderr, "Error model: tensor %zu declares more than %lld values\n", t, kMaxValues);
