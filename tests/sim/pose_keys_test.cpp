@@ -1,5 +1,7 @@
 #include "pose_keys.h"
 
+#include "options.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -67,6 +69,34 @@ TEST(PoseKeys, RefusesWhatWouldMislabelOrMissASample) {
   for (const auto& c : cases) {
     try {
       pose_key_presses(c.steps);
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+}
+
+// The option's own refusals, before anything runs.
+TEST(PoseKeys, TheOptionNeedsAScriptAndNoKeysOfItsOwn) {
+  const std::string script = "--hands=" + std::string(SOURCE_DIR) + "/scenes/capture.hands";
+  const struct {
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {{"--pose-keys"}, "--pose-keys: the keys come from a --hands script"},
+      {{script, "--pose-keys", "--keys=0@5"},
+       "--pose-keys: the script gives the keys; --keys and --keys-at go without it"},
+      {{"--keys-at=frame", script, "--pose-keys"},
+       "--pose-keys: the script gives the keys; --keys and --keys-at go without it"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words{"handglow-sim"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    words.insert(words.end(), {"--", "true"});
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    try {
+      parse_options(static_cast<int>(argv.size()), argv.data());
       ADD_FAILURE() << "accepted: " << c.message;
     } catch (const std::invalid_argument& error) {
       EXPECT_EQ(error.what(), c.message);

@@ -229,13 +229,13 @@ Options parse_options(int argc, char** argv) {
     }
   }
   if (scenes > 1) refuse("give one of --temperature, --grid, --sequence and --hands");
-  if (!hand_steps.empty()) options.scene = hand_scene(hand_steps, seed, conditions);
   if (pose_keys) {
     if (hand_steps.empty()) refuse("--pose-keys: the keys come from a --hands script");
     if (keys_given) refuse("--pose-keys: the script gives the keys; --keys and --keys-at go without it");
     options.keys = pose_key_presses(hand_steps);
     options.keys_at = KeysAt::frame;
   }
+  if (!hand_steps.empty()) options.scene = hand_scene(hand_steps, seed, conditions);
   options.scene.repeat = repeat;
   for (int i = optind; i < argc; ++i) options.command.emplace_back(argv[i]);
   if (options.command.empty()) refuse("no command to run");
