@@ -1,7 +1,9 @@
 // Preloaded into handglow: counts the heap allocations that the program's own code makes
 // (those whose caller lies in the executable) and all of them, per pass of the frame loop (one pass per
-// cv::waitKey) with the CPU time and peak memory so far, the time from start to the first
-// shown frame, and the time of every gesture panel redraw.
+// cv::waitKeyEx, the loop's one key read) with the CPU time and peak memory so far, the time from
+// start to the first shown frame, and the time of every gesture panel redraw.
+// A loop that reads its keys some other way is counted as no pass at all: scripts/bench then
+// fails on every whole-program row instead of printing figures of nothing.
 // Writes lines to the file named by HANDGLOW_ALLOC_LOG.
 #include <dlfcn.h>
 #include <link.h>
@@ -16,7 +18,7 @@
 #include <string>
 
 namespace cv {
-int waitKey(int delay);
+int waitKeyEx(int delay);
 void imshow(const std::string& name, const class _InputArray& image);
 }  // namespace cv
 
@@ -111,8 +113,8 @@ void operator delete[](void* p) noexcept { free(p); }
 void operator delete(void* p, size_t) noexcept { free(p); }
 void operator delete[](void* p, size_t) noexcept { free(p); }
 
-int cv::waitKey(int delay) {
-  static auto real = next<int (*)(int)>("_ZN2cv7waitKeyEi");
+int cv::waitKeyEx(int delay) {
+  static auto real = next<int (*)(int)>("_ZN2cv9waitKeyExEi");
   const int key = real(delay);
   ++passes;
   if (log_file && (passes == 1 || passes % 100 == 0)) {

@@ -1,4 +1,4 @@
-// The pace of the display alone: the frame loop's window calls and cv::waitKey(3) on fixed
+// The pace of the display alone: the frame loop's window calls and cv::waitKeyEx(3) on fixed
 // pictures, with nothing read or computed. handglow's pass rate is measured against it.
 #include <opencv2/highgui.hpp>
 
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   for (;;) {
     show("new_image", silhouette, shown[0], 50);
     show("ori_image", frame, shown[1], 500);
-    cv::waitKey(3);
+    cv::waitKeyEx(3);
     const auto now = std::chrono::steady_clock::now();
     if (++passes == 1 || now < settle) {
       from = now;

@@ -20,7 +20,7 @@ handglow_help2man_page(handglow-record board "record the AMG8833's raw frames in
 handglow_help2man_page(handglow-window board "choose handglow's temperature window from recorded frames")
 
 install(TARGETS handglow-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT sim)
-install(FILES scenes/demo.hands scenes/hand-centre.grid
+install(FILES scenes/demo.hands scenes/hand-centre.grid scenes/capture.hands scenes/capture-wall.hands
         DESTINATION ${CMAKE_INSTALL_DATADIR}/handglow/scenes COMPONENT sim)
 handglow_help2man_page(handglow-sim sim "run a program on an emulated AMG8833 board")
 
@@ -78,8 +78,9 @@ handglow reads the 8x8 temperatures of an AMG8833 on /dev/i2c-0, shows them
 as a false-colour picture and a silhouette of the hand, and in recognition
 mode classifies each silhouette with a TensorFlow Lite model to drive a
 gesture panel; in capture mode it writes training samples. The package holds
-the program, handglow-eval, which scores a model on captured samples, and
-the bundled model.")
+the program, handglow-eval, which scores a model on captured samples,
+handglow-record, which records the sensor's raw frames, handglow-window,
+which chooses the temperature window from them, and the bundled model.")
 set(CPACK_DEBIAN_BOARD_PACKAGE_DEPENDS
     "libc6, libstdc++6, libgcc-s1, libopencv-core410, libopencv-imgproc410, libopencv-imgcodecs410, libopencv-highgui410, libtensorflow-lite2.14.1")
 

@@ -18,21 +18,21 @@ served_frame() {
   echo "${frame#frame }" | sed 's/^$/-1/'
 }
 
-# capture_session DIR HOLD LOW HIGH POSE... [-- SIM_OPTION...]: the hand holds each POSE for
-# HOLD frames (moving 3 frames between them) at the sensor's own pace; the k-th pose's samples
-# land in DIR/thermal_image/k. handglow runs with the window LOW to HIGH, and handglow-sim types
-# each pose's key once the hand has settled into it for 20 frames. HOLD must leave time for the
-# 1001 samples after that.
+# capture_session DIR HOLD LOW HIGH POSE... [-- SIM_OPTION...]: the hand holds each POSE (in
+# class order: the six places, or the four shapes) for HOLD frames (moving 3 frames between
+# them) at the sensor's own pace; the k-th pose's samples land in DIR/thermal_image/k.
+# handglow runs with the window LOW to HIGH, and handglow-sim types each pose's key where the
+# script puts it (--pose-keys: once the hand has settled into it for 20 frames). HOLD must
+# leave time for the 1001 samples after that.
 capture_session() {
-  local dir=$1 hold=$2 low=$3 high=$4 move=3 settle=20 poses=() keys= k program
+  local dir=$1 hold=$2 low=$3 high=$4 move=3 poses=() k program
   shift 4
   while [ $# -gt 0 ] && [ "$1" != -- ]; do poses+=("$1"); shift; done
   [ "${1:-}" = -- ] && shift
   mkdir -p "$dir"
   for k in "${poses[@]}"; do echo "$k $hold $move"; done >"$dir/poses.hands"
-  for k in "${!poses[@]}"; do keys+=${keys:+,}$k@$((k * (hold + move) + move + settle)); done
   (cd "$dir" && exec "$top/build/tools/sim/handglow-sim" --pace=wall --hands=poses.hands \
-     --keys-at=frame --keys="$keys" --bus-log=bus.log --bus-log-times "$@" \
+     --pose-keys --bus-log=bus.log --bus-log-times "$@" \
      -- "$top/build/handglow" "$low" "$high" >out.txt 2>err.txt) &
   program=$!
   for k in "${!poses[@]}"; do

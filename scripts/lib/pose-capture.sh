@@ -1,8 +1,9 @@
 # Sourced by the scripts: capture_poses DIR SEED SIM HANDGLOW — runs HANDGLOW in capture mode
-# under the emulator SIM while a simulated hand (SEED) holds each of the six poses, and types
-# the pose's key once the hand has held it a while: samples of every pose in
-# DIR/thermal_image/0..5. Needs an X server on DISPLAY (scripts/lib/xvfb.sh).
-pose_hold=1400   # frames each pose is held: the 1001 samples and room to type the key
+# under the emulator SIM while a simulated hand (SEED) holds each of the six poses, and SIM
+# types each pose's key where the script puts it (--pose-keys: 20 frames into the hold):
+# samples of every pose in DIR/thermal_image/0..5. Needs an X server on DISPLAY
+# (scripts/lib/xvfb.sh).
+pose_hold=1400   # frames each pose is held: room for the key and the 1001 samples
 pose_move=3
 
 # How often text stands in a file, 0 while there is no file.
@@ -16,21 +17,12 @@ capture_poses() {
   local dir=$1 seed=$2 sim=$3 program=$4 pose pid start
   mkdir -p "$dir"
   for pose in 0 1 2 3 4 5; do echo "$pose $pose_hold $pose_move"; done >"$dir/poses.hands"
-  (cd "$dir" && exec "$sim" --hands=poses.hands --seed="$seed" --bus-log=bus.log \
+  (cd "$dir" && exec "$sim" --hands=poses.hands --seed="$seed" --pose-keys --bus-log=bus.log \
      -- "$program" 18 26 >out.txt 2>err.txt) &
   pid=$!
-  for pose in 0 1 2 3 4 5; do
-    start=$((pose * (pose_hold + pose_move) + pose_move + 60))
-    until [ "$(count_in 'read 128 = 128' "$dir/bus.log")" -ge "$start" ]; do
-      capture_alive "$pid" "$dir" || return 1
-      sleep 0.05
-    done
-    xdotool search --name '^ori_image$' windowfocus --sync key "$pose"
-    until [ "$(count_in 'write image ok!!' "$dir/out.txt")" -gt "$pose" ] &&
-          [ -e "$dir/thermal_image/$pose/0.jpg" ]; do
-      capture_alive "$pid" "$dir" || return 1
-      sleep 0.05
-    done
+  until [ "$(count_in 'write image ok!!' "$dir/out.txt")" -ge 6 ] && [ -e "$dir/thermal_image/5/0.jpg" ]; do
+    capture_alive "$pid" "$dir" || return 1
+    sleep 0.05
   done
   # The frame read after the last sample: the program has finished writing it.
   start=$(count_in 'read 128 = 128' "$dir/bus.log")

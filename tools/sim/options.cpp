@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "hands.h"
+#include "pose_keys.h"
 
 #include <getopt.h>
 
@@ -44,6 +45,9 @@ const char* const kSimUsage =
     "                         read N (xdotool), for a capture without a hand at the keyboard\n"
     "  --keys-at=read|frame   N of --keys counts frame reads (default) or the scene's frames,\n"
     "                         which --pace=wall serves many reads each\n"
+    "  --pose-keys            type each pose's key of the --hands script 20 frames into its\n"
+    "                         hold: a place's class number 0 to 5, a shape's 0 (open) to 3\n"
+    "                         (point); a capture of every pose into thermal_image/KEY\n"
     "  --xvfb                 run the program on an X server of its own (Xvfb, the size of\n"
     "                         the framebuffer), for a machine without a display\n"
     "Other:\n"
@@ -59,7 +63,7 @@ namespace {
 
 enum Option {
   kTemperature = 256, kGrid, kSequence, kHands, kHandConditions, kSeed, kRepeat, kPace, kNoI2c, kRefuseAddress, kFailConfig,
-  kFailPointer, kFailRead, kShortRead, kRandomFaults, kNoFb, kFailFb, kFbSize, kBusLog, kBusLogTimes, kKeys, kKeysAt, kXvfb, kHelp,
+  kFailPointer, kFailRead, kShortRead, kRandomFaults, kNoFb, kFailFb, kFbSize, kBusLog, kBusLogTimes, kKeys, kKeysAt, kPoseKeys, kXvfb, kHelp,
 };
 
 const option kOptions[] = {
@@ -85,6 +89,7 @@ const option kOptions[] = {
     {"bus-log-times", no_argument, nullptr, kBusLogTimes},
     {"keys", required_argument, nullptr, kKeys},
     {"keys-at", required_argument, nullptr, kKeysAt},
+    {"pose-keys", no_argument, nullptr, kPoseKeys},
     {"xvfb", no_argument, nullptr, kXvfb},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
@@ -118,6 +123,7 @@ Options parse_options(int argc, char** argv) {
   HandConditions conditions;
   uint64_t seed = 1;
   bool repeat = false;
+  bool pose_keys = false, keys_given = false;
   opterr = 0;
   optind = 1;
   int opt;
@@ -205,6 +211,7 @@ Options parse_options(int argc, char** argv) {
       case kKeys: {
         auto keys = parse_key_presses(arg);
         options.keys.insert(options.keys.end(), keys.begin(), keys.end());
+        keys_given = true;
         break;
       }
       case kKeysAt:
@@ -212,7 +219,9 @@ Options parse_options(int argc, char** argv) {
           refuse("--keys-at: read or frame, not \"" + std::string(arg) + "\"");
         }
         options.keys_at = arg == "read" ? KeysAt::read : KeysAt::frame;
+        keys_given = true;
         break;
+      case kPoseKeys: pose_keys = true; break;
       case kXvfb: options.xvfb = true; break;
       case kHelp: options.help = true; return options;
       default:
@@ -220,12 +229,19 @@ Options parse_options(int argc, char** argv) {
     }
   }
   if (scenes > 1) refuse("give one of --temperature, --grid, --sequence and --hands");
+  if (pose_keys) {
+    if (hand_steps.empty()) refuse("--pose-keys: the keys come from a --hands script");
+    if (keys_given) refuse("--pose-keys: the script gives the keys; --keys and --keys-at go without it");
+    options.keys = pose_key_presses(hand_steps);
+    options.keys_at = KeysAt::frame;
+  }
   if (!hand_steps.empty()) options.scene = hand_scene(hand_steps, seed, conditions);
   options.scene.repeat = repeat;
   for (int i = optind; i < argc; ++i) options.command.emplace_back(argv[i]);
   if (options.command.empty()) refuse("no command to run");
   if (!options.keys.empty() && !options.xvfb && !getenv("DISPLAY")) {
-    refuse("--keys: no display to type into (DISPLAY is not set; --xvfb starts one)");
+    refuse(std::string(pose_keys ? "--pose-keys" : "--keys") +
+           ": no display to type into (DISPLAY is not set; --xvfb starts one)");
   }
   return options;
 }
