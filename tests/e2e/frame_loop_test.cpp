@@ -15,6 +15,7 @@
 
 #include "live.h"
 #include "silhouette.h"
+#include "whole_sample.h"
 
 namespace {
 
@@ -67,10 +68,11 @@ bool wait_for_file(const std::string& path, std::chrono::seconds timeout = 60s) 
 }
 
 // Every sample 1000..0 in dir is a 40x40 one-channel JPEG showing the expected silhouette
-// once the JPEG's ringing is cut at 128.
+// once the JPEG's ringing is cut at 128, and whole.
 void expect_samples(const std::string& dir, const cv::Mat& expected) {
   for (int n = 1000; n >= 0; --n) {
     const std::string path = dir + "/" + std::to_string(n) + ".jpg";
+    ASSERT_TRUE(is_whole_sample(path, expected));
     const cv::Mat sample = cv::imread(path, cv::IMREAD_UNCHANGED);
     ASSERT_FALSE(sample.empty()) << path;
     ASSERT_EQ(sample.type(), CV_8UC1) << path;
@@ -122,17 +124,19 @@ TEST_F(FrameLoop, ShowsBothWindowsAndCapturesAKeysSamples) {
   ASSERT_TRUE(program.wait_for_output("\n write image ok!!\n"));
   ASSERT_TRUE(wait_for_file(samples("a") + "/0.jpg"));
   expect_samples(samples("a"), silhouette_of(kHand));
-  EXPECT_FALSE(std::filesystem::exists(samples("b")));
   EXPECT_EQ(program.err().find("cannot"), std::string::npos) << program.err();
 
-  // A second capture with the same key writes every file again.
+  // A second capture with the same key writes every file again; that it starts shows that
+  // the keys typed before it, "b" among them, reached the window.
   const auto second_start = std::filesystem::file_time_type::clock::now();
   program.type("a");
   ASSERT_TRUE(program.wait_for_output("\n write image ok!!\n", 2));
   ASSERT_TRUE(program.wait_for_output("\n  write to path = [./thermal_image/a]  \n", 2));
+  EXPECT_FALSE(std::filesystem::exists(samples("b")));
+  EXPECT_EQ(count_of(program.out(), "write to path"), 2u) << program.out();
   // The completion line comes one pass before the last sample.
   const auto last = samples("a") + "/0.jpg";
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  const auto deadline = std::chrono::steady_clock::now() + time_limit(60s);
   while (std::filesystem::last_write_time(last) < second_start) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << last << " not written again";
     std::this_thread::sleep_for(20ms);
@@ -144,6 +148,24 @@ TEST_F(FrameLoop, ShowsBothWindowsAndCapturesAKeysSamples) {
 
   EXPECT_TRUE(program.running());
   EXPECT_EQ(program.stop(SIGINT), 128 + SIGINT);
+}
+
+// A window that the user moves or resizes goes back to its place and size on the next pass.
+TEST_F(FrameLoop, PutsTheWindowsBackOnEveryPass) {
+  LiveProgram program(x_, dir_, {scene({kHand})}, {"19", "32"});
+  ASSERT_TRUE(program.wait_for_window("ori_image"));
+  const struct {
+    const char* name;
+    Geometry place;
+  } windows[] = {{"new_image", {50, 100, 300, 300}}, {"ori_image", {500, 100, 300, 300}}};
+  for (const auto& w : windows) ASSERT_TRUE(program.wait_for_geometry(w.name, w.place));
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& w : windows) {
+      ASSERT_TRUE(program.displace_window(w.name, {10 + 200 * round, 20, 150, 120})) << w.name;
+      EXPECT_TRUE(program.wait_for_geometry(w.name, w.place));
+    }
+  }
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
 }
 
 TEST_F(FrameLoop, KeepsShowingTheLastFrameWhileTheSensorIsAway) {
@@ -264,7 +286,7 @@ TEST_F(FrameLoop, ReportsAFullSampleDirectoryAndKeepsNoBrokenFile) {
   int present = 0;
   const std::string inside = "/proc/" + std::to_string(program.pid()) + "/cwd/thermal_image/a";
   for (const auto& entry : std::filesystem::directory_iterator(inside)) {
-    EXPECT_FALSE(cv::imread(entry.path().string(), cv::IMREAD_UNCHANGED).empty()) << entry.path();
+    EXPECT_TRUE(is_whole_sample(entry.path().string(), silhouette_of(kHand)));
     ++present;
   }
   EXPECT_GT(present, 0);
