@@ -277,4 +277,36 @@ TEST_F(TrainTool, EvalFindsTheModelAccurateOnItsRoot) {
             std::string::npos) << eval.out;
 }
 
+// The written model is held to the trained network's scores. A step size so large that the
+// network's scores are no longer numbers leaves TensorFlow Lite's scores unlike libtorch's: the
+// command fails, and no model is left under the name.
+Finished train_diverging(const std::string& root, const std::string& output) {
+  return run_command({HANDGLOW_TRAIN_BIN, root, output, "--epochs=1", "--threads=1",
+                      "--learning-rate=1e30", "--shift=0", "--zoom=0", "--outline=0"});
+}
+
+TEST(TrainCheck, FailsWhenTensorFlowLiteScoresOtherwise) {
+  ScratchDir dir;
+  write_blob_root(dir.file("samples"), 10, kGestureClasses, 41);
+  const Finished run = train_diverging(dir.file("samples"), dir.file("m.tflite"));
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("handglow-train: the written model does not score as the trained "
+                         "network: a difference of "),
+            std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" (at most 1e-4 allowed)"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("wrote "), std::string::npos) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("m.tflite")));
+}
+
+// Disabled until OUTPUT is written under a temporary name (the change that keeps an older model
+// when the new one fails its check): enable it with that change.
+TEST(TrainCheck, DISABLED_KeepsTheOlderModelWhenTheCheckFails) {
+  ScratchDir dir;
+  write_blob_root(dir.file("samples"), 10, kGestureClasses, 41);
+  write_file(dir.file("m.tflite"), "the older model");
+  const Finished run = train_diverging(dir.file("samples"), dir.file("m.tflite"));
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(read_file(dir.file("m.tflite")), "the older model");
+}
+
 }  // namespace
