@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -218,25 +219,38 @@ TEST_F(FrameLoop, CountsTheSamplesOfACaptureWhoseSensorDropsOut) {
 }
 
 TEST_F(FrameLoop, KeysThatAreNotCharactersStartNothing) {
-  LiveProgram program(x_, dir_, {scene({kHand})}, {"19", "32"});
+  const std::string bus = dir_.file("bus.log");
+  LiveProgram program(x_, dir_, {scene({kHand}), "--bus-log=" + bus}, {"19", "32"});
   ASSERT_TRUE(program.wait_for_window("ori_image"));
+  // The window takes keys before them: a capture, to its end.
+  for (int tries = 0; tries < 20; ++tries) {
+    program.type("a");
+    if (program.wait_for_output("write to path = [./thermal_image/a]", 1, 1s)) break;
+  }
+  ASSERT_TRUE(wait_for_file(samples("a") + "/0.jpg"));
   // Their codes' low bytes are 'P' to 'W', 'c', 'a', 'g', '0', '1', '4', 0x13 and 0x14, which
-  // would all start a capture; F1, Delete and Shift's are above 'g' either way.
+  // would all start a capture; F1, Delete and Shift's are above 'g' either way. Each is given
+  // two frame reads, so that the keyboard poll of a pass of its own takes it.
   for (const char* key : {"Home", "Left", "Up", "Right", "Down", "Prior", "Next", "End",
                           "Insert", "Print", "Menu", "Eisu_toggle", "Hangul", "Hangul_Hanja",
                           "Pause", "Scroll_Lock", "F1", "Delete", "Shift_L"}) {
     program.type(key);
+    const size_t reads = count_of(read_file(bus), "read 128 = 128");
+    ASSERT_TRUE(wait_for_text(bus, "read 128 = 128", reads + 2, 60s)) << key;
   }
-  program.type("Return");  // a character, 0x0d, in the window after all of them
-  ASSERT_TRUE(program.wait_for_output("write to path"));
-  ASSERT_TRUE(program.wait_for_output("\n write image ok!!\n"));
-  EXPECT_EQ(program.out(), kGoodStart + "\n  write to path = [./thermal_image/\r]  \n"
+  // And after them: a character, 0x0d, starts the next capture.
+  program.type("Return");
+  ASSERT_TRUE(program.wait_for_output("\n write image ok!!\n", 2));
+  EXPECT_EQ(program.out(), kGoodStart + "\n  write to path = [./thermal_image/a]  \n"
+                                        "\n write image ok!!\n"
+                                        "\n  write to path = [./thermal_image/\r]  \n"
                                         "\n write image ok!!\n");
   std::vector<std::string> made;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.file("thermal_image"))) {
     made.push_back(entry.path().filename().string());
   }
-  EXPECT_EQ(made, std::vector<std::string>{"\r"});
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"\r", "a"}));
   EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
 }
 
