@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "live.h"
-#include "silhouette.h"
 #include "whole_sample.h"
 
 namespace {
@@ -42,14 +41,15 @@ cv::Mat silhouette_of(const Pattern& pattern) {
   return image;
 }
 
-// What the frame loop draws into the frame after its silhouette: the class text, "-1" in
-// capture mode. Its blue pixels come out black in a silhouette of a frame read again.
+// What the frame loop draws into the frame after its silhouette, the class text "-1" in
+// capture mode, comes out black in a silhouette of that frame read again. Of the text only the
+// minus sign falls within the 40x40 frame: rows 10 to 12, from column 24 (23 in the middle row)
+// to the right edge.
 cv::Mat with_class_text(const cv::Mat& silhouette) {
-  cv::Mat frame(40, 40, CV_8UC3, cv::Scalar(255, 255, 255)), grey;
-  cv::putText(frame, "-1", cv::Point(20, 20), cv::FONT_HERSHEY_COMPLEX, 1.0,
-              cv::Scalar(255, 0, 0, 0), 2, cv::LINE_8, false);
-  make_silhouette(frame, grey);
-  return cv::min(silhouette, grey);
+  cv::Mat marked = silhouette.clone();
+  marked(cv::Rect(24, 10, 16, 3)).setTo(0);
+  marked.at<uchar>(11, 23) = 0;
+  return marked;
 }
 
 const Pattern kHand = {"........", "...##...", "..####..", "..####..",

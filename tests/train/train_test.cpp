@@ -233,21 +233,30 @@ TEST_F(TrainTool, KeepsTheEpochTheChosenRuleNames) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<EpochLine> lines = epoch_lines(run.out);
     ASSERT_EQ(lines.size(), 8u) << run.out;
-    size_t want = 0;
-    for (size_t e = 1; e < lines.size(); ++e) {
-      const bool by_sure = std::string(c.choice) == "accuracy";
-      const bool better = by_sure && lines[e].sure != lines[want].sure
-                              ? lines[e].sure > lines[want].sure
-                              : lines[e].loss < lines[want].loss;
-      if (better) want = e;
-    }
-    kept.push_back(static_cast<int>(want) + 1);
-    if (want + 1 == lines.size()) {
-      EXPECT_EQ(run.out.find("kept epoch"), std::string::npos) << run.out;
-    } else {
-      EXPECT_EQ(kept_epoch(run.out), static_cast<int>(want) + 1) << c.choice << "\n" << run.out;
+    // The epoch the trainer's report names (the last when it names none) is one that no
+    // other epoch line beats on the rule's figure, as printed; the loss decides among equal
+    // sure shares. Printed figures are rounded: equal ones tie.
+    const int named = kept_epoch(run.out);
+    const int epoch = named == 0 ? 8 : named;
+    ASSERT_GE(epoch, 1);
+    ASSERT_LE(epoch, 8);
+    if (named != 0) {
       EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out;
+      EXPECT_NE(named, 8) << "the last epoch is kept without a word\n" << run.out;
     }
+    const EpochLine& chosen = lines[epoch - 1];
+    const bool by_sure = std::string(c.choice) == "accuracy";
+    for (size_t e = 0; e < lines.size(); ++e) {
+      if (by_sure) {
+        EXPECT_LE(lines[e].sure, chosen.sure) << "epoch " << e + 1 << "\n" << run.out;
+        if (lines[e].sure == chosen.sure) {
+          EXPECT_GE(lines[e].loss, chosen.loss) << "epoch " << e + 1 << "\n" << run.out;
+        }
+      } else {
+        EXPECT_GE(lines[e].loss, chosen.loss) << "epoch " << e + 1 << "\n" << run.out;
+      }
+    }
+    kept.push_back(epoch);
   }
   EXPECT_NE(kept[0], kept[1]) << "the rules agree: the case shows nothing";
   const std::vector<std::string> last = {"--epochs=8", "--learning-rate=0.1",
