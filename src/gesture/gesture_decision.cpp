@@ -1,4 +1,5 @@
 // The gesture decision: a confident class, confirmed over eight sightings.
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -48,8 +49,8 @@ bool best_class(const float* scores, int* best, float* best_score) {
       *best_score = scores[k];
     }
   }
-  // Written so that a score that is not a number is never confident.
-  return static_cast<double>(*best_score) >= kConfident;
+  // A score that is not a number or infinite (a model overflowing) is never confident.
+  return std::isfinite(*best_score) && static_cast<double>(*best_score) >= kConfident;
 }
 
 int handle_data(cv::Mat image) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "live.h"
-#include "silhouette.h"
+#include "whole_sample.h"
 
 namespace {
 
@@ -40,14 +41,15 @@ cv::Mat silhouette_of(const Pattern& pattern) {
   return image;
 }
 
-// What the frame loop draws into the frame after its silhouette: the class text, "-1" in
-// capture mode. Its blue pixels come out black in a silhouette of a frame read again.
+// What the frame loop draws into the frame after its silhouette, the class text "-1" in
+// capture mode, comes out black in a silhouette of that frame read again. Of the text only the
+// minus sign falls within the 40x40 frame: rows 10 to 12, from column 24 (23 in the middle row)
+// to the right edge.
 cv::Mat with_class_text(const cv::Mat& silhouette) {
-  cv::Mat frame(40, 40, CV_8UC3, cv::Scalar(255, 255, 255)), grey;
-  cv::putText(frame, "-1", cv::Point(20, 20), cv::FONT_HERSHEY_COMPLEX, 1.0,
-              cv::Scalar(255, 0, 0, 0), 2, cv::LINE_8, false);
-  make_silhouette(frame, grey);
-  return cv::min(silhouette, grey);
+  cv::Mat marked = silhouette.clone();
+  marked(cv::Rect(24, 10, 16, 3)).setTo(0);
+  marked.at<uchar>(11, 23) = 0;
+  return marked;
 }
 
 const Pattern kHand = {"........", "...##...", "..####..", "..####..",
@@ -67,10 +69,11 @@ bool wait_for_file(const std::string& path, std::chrono::seconds timeout = 60s) 
 }
 
 // Every sample 1000..0 in dir is a 40x40 one-channel JPEG showing the expected silhouette
-// once the JPEG's ringing is cut at 128.
+// once the JPEG's ringing is cut at 128, and whole.
 void expect_samples(const std::string& dir, const cv::Mat& expected) {
   for (int n = 1000; n >= 0; --n) {
     const std::string path = dir + "/" + std::to_string(n) + ".jpg";
+    ASSERT_TRUE(is_whole_sample(path, expected));
     const cv::Mat sample = cv::imread(path, cv::IMREAD_UNCHANGED);
     ASSERT_FALSE(sample.empty()) << path;
     ASSERT_EQ(sample.type(), CV_8UC1) << path;
@@ -122,17 +125,19 @@ TEST_F(FrameLoop, ShowsBothWindowsAndCapturesAKeysSamples) {
   ASSERT_TRUE(program.wait_for_output("\n write image ok!!\n"));
   ASSERT_TRUE(wait_for_file(samples("a") + "/0.jpg"));
   expect_samples(samples("a"), silhouette_of(kHand));
-  EXPECT_FALSE(std::filesystem::exists(samples("b")));
   EXPECT_EQ(program.err().find("cannot"), std::string::npos) << program.err();
 
-  // A second capture with the same key writes every file again.
+  // A second capture with the same key writes every file again; that it starts shows that
+  // the keys typed before it, "b" among them, reached the window.
   const auto second_start = std::filesystem::file_time_type::clock::now();
   program.type("a");
   ASSERT_TRUE(program.wait_for_output("\n write image ok!!\n", 2));
   ASSERT_TRUE(program.wait_for_output("\n  write to path = [./thermal_image/a]  \n", 2));
+  EXPECT_FALSE(std::filesystem::exists(samples("b")));
+  EXPECT_EQ(count_of(program.out(), "write to path"), 2u) << program.out();
   // The completion line comes one pass before the last sample.
   const auto last = samples("a") + "/0.jpg";
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  const auto deadline = std::chrono::steady_clock::now() + time_limit(60s);
   while (std::filesystem::last_write_time(last) < second_start) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << last << " not written again";
     std::this_thread::sleep_for(20ms);
@@ -144,6 +149,24 @@ TEST_F(FrameLoop, ShowsBothWindowsAndCapturesAKeysSamples) {
 
   EXPECT_TRUE(program.running());
   EXPECT_EQ(program.stop(SIGINT), 128 + SIGINT);
+}
+
+// A window that the user moves or resizes goes back to its place and size on the next pass.
+TEST_F(FrameLoop, PutsTheWindowsBackOnEveryPass) {
+  LiveProgram program(x_, dir_, {scene({kHand})}, {"19", "32"});
+  ASSERT_TRUE(program.wait_for_window("ori_image"));
+  const struct {
+    const char* name;
+    Geometry place;
+  } windows[] = {{"new_image", {50, 100, 300, 300}}, {"ori_image", {500, 100, 300, 300}}};
+  for (const auto& w : windows) ASSERT_TRUE(program.wait_for_geometry(w.name, w.place));
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& w : windows) {
+      ASSERT_TRUE(program.displace_window(w.name, {10 + 200 * round, 20, 150, 120})) << w.name;
+      EXPECT_TRUE(program.wait_for_geometry(w.name, w.place));
+    }
+  }
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
 }
 
 TEST_F(FrameLoop, KeepsShowingTheLastFrameWhileTheSensorIsAway) {
@@ -196,25 +219,38 @@ TEST_F(FrameLoop, CountsTheSamplesOfACaptureWhoseSensorDropsOut) {
 }
 
 TEST_F(FrameLoop, KeysThatAreNotCharactersStartNothing) {
-  LiveProgram program(x_, dir_, {scene({kHand})}, {"19", "32"});
+  const std::string bus = dir_.file("bus.log");
+  LiveProgram program(x_, dir_, {scene({kHand}), "--bus-log=" + bus}, {"19", "32"});
   ASSERT_TRUE(program.wait_for_window("ori_image"));
+  // The window takes keys before them: a capture, to its end.
+  for (int tries = 0; tries < 20; ++tries) {
+    program.type("a");
+    if (program.wait_for_output("write to path = [./thermal_image/a]", 1, 1s)) break;
+  }
+  ASSERT_TRUE(wait_for_file(samples("a") + "/0.jpg"));
   // Their codes' low bytes are 'P' to 'W', 'c', 'a', 'g', '0', '1', '4', 0x13 and 0x14, which
-  // would all start a capture; F1, Delete and Shift's are above 'g' either way.
+  // would all start a capture; F1, Delete and Shift's are above 'g' either way. Each is given
+  // two frame reads, so that the keyboard poll of a pass of its own takes it.
   for (const char* key : {"Home", "Left", "Up", "Right", "Down", "Prior", "Next", "End",
                           "Insert", "Print", "Menu", "Eisu_toggle", "Hangul", "Hangul_Hanja",
                           "Pause", "Scroll_Lock", "F1", "Delete", "Shift_L"}) {
     program.type(key);
+    const size_t reads = count_of(read_file(bus), "read 128 = 128");
+    ASSERT_TRUE(wait_for_text(bus, "read 128 = 128", reads + 2, 60s)) << key;
   }
-  program.type("Return");  // a character, 0x0d, in the window after all of them
-  ASSERT_TRUE(program.wait_for_output("write to path"));
-  ASSERT_TRUE(program.wait_for_output("\n write image ok!!\n"));
-  EXPECT_EQ(program.out(), kGoodStart + "\n  write to path = [./thermal_image/\r]  \n"
+  // And after them: a character, 0x0d, starts the next capture.
+  program.type("Return");
+  ASSERT_TRUE(program.wait_for_output("\n write image ok!!\n", 2));
+  EXPECT_EQ(program.out(), kGoodStart + "\n  write to path = [./thermal_image/a]  \n"
+                                        "\n write image ok!!\n"
+                                        "\n  write to path = [./thermal_image/\r]  \n"
                                         "\n write image ok!!\n");
   std::vector<std::string> made;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.file("thermal_image"))) {
     made.push_back(entry.path().filename().string());
   }
-  EXPECT_EQ(made, std::vector<std::string>{"\r"});
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"\r", "a"}));
   EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
 }
 
@@ -264,7 +300,7 @@ TEST_F(FrameLoop, ReportsAFullSampleDirectoryAndKeepsNoBrokenFile) {
   int present = 0;
   const std::string inside = "/proc/" + std::to_string(program.pid()) + "/cwd/thermal_image/a";
   for (const auto& entry : std::filesystem::directory_iterator(inside)) {
-    EXPECT_FALSE(cv::imread(entry.path().string(), cv::IMREAD_UNCHANGED).empty()) << entry.path();
+    EXPECT_TRUE(is_whole_sample(entry.path().string(), silhouette_of(kHand)));
     ++present;
   }
   EXPECT_GT(present, 0);

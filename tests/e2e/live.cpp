@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -120,12 +121,13 @@ Geometry LiveProgram::window_geometry(const std::string& name) const {
 
 ::testing::AssertionResult LiveProgram::wait_for_geometry(const std::string& name,
                                                           const Geometry& expected) const {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto limit = time_limit(30s);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   for (Geometry g = window_geometry(name); g != expected; g = window_geometry(name)) {
     if (std::chrono::steady_clock::now() > deadline) {
       return ::testing::AssertionFailure()
              << "window \"" << name << "\" is at " << g.x << "," << g.y << " " << g.width << "x"
-             << g.height << " after 30 s, not at " << expected.x << "," << expected.y << " "
+             << g.height << " after " << limit.count() << " s, not at " << expected.x << "," << expected.y << " "
              << expected.width << "x" << expected.height;
     }
     std::this_thread::sleep_for(50ms);
@@ -145,6 +147,37 @@ void LiveProgram::type(const std::string& key) const {
   // No window manager runs on the server: the focus has to be given by hand.
   output_of({"xdotool", "search", "--name", "^ori_image$", "windowfocus", "--sync", "key", key},
             display_);
+}
+
+namespace {
+
+// The simulator's child, the program itself: the simulator goes on serving its bus.
+pid_t child_of(pid_t parent) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string stat = read_file(entry.path().string() + "/stat");
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (sscanf(stat.c_str() + end + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+      return static_cast<pid_t>(std::stoi(entry.path().filename().string()));
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool LiveProgram::displace_window(const std::string& name, const Geometry& place) const {
+  const pid_t program = child_of(pid_);
+  if (program <= 0 || kill(program, SIGSTOP) != 0) return false;
+  output_of({"xdotool", "search", "--name", "^" + name + "$", "windowmove", std::to_string(place.x),
+             std::to_string(place.y), "windowsize", std::to_string(place.width),
+             std::to_string(place.height)},
+            display_);
+  const bool moved = window_geometry(name) == place;
+  kill(program, SIGCONT);
+  return moved;
 }
 
 int LiveProgram::stop(int signal_number) {

@@ -63,6 +63,10 @@ class LiveProgram {
                                                const Geometry& expected) const;
   // Focuses a window of the program and types a key, as xdotool names it ("a", "h", "space").
   void type(const std::string& key) const;
+  // Moves and sizes the window of that name as a user would, with the program stopped
+  // meanwhile (SIGSTOP, then SIGCONT) so that it cannot put the window back before it is seen
+  // moved; false when the window did not take that place.
+  bool displace_window(const std::string& name, const Geometry& place) const;
   // Sends a signal and returns the status the simulator ends with.
   int stop(int signal_number);
   bool running();

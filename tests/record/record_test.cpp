@@ -55,8 +55,15 @@ TEST(Record, WritesEachFrameOnceWithItsHeader) {
   ASSERT_EQ(frames.size(), 12u);
   for (size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(frames[k].quarters, scene[k + 1].quarters);
 
-  // At the sensor's own pace each frame comes once: never the same one twice, and no more
-  // frames than 1.5 seconds hold (a busy machine may make it skip one, never repeat one).
+  // At the sensor's own pace each frame comes once: never the same one twice, however many
+  // reads each frame is served for, and no more frames than 1.5 seconds hold (a busy machine
+  // may make it skip one, never repeat one).
+  const Finished counted = record_under_sim({"--sequence=" + dir.file("scene"), "--pace=wall"},
+                                            {"--frames=6", dir.file("counted")});
+  ASSERT_EQ(counted.status, 0) << counted.err;
+  const auto six = first_pixels(dir.file("counted"));
+  ASSERT_EQ(six.size(), 6u);
+  for (size_t k = 1; k < six.size(); ++k) EXPECT_GT(six[k], six[k - 1]) << k;
   const Finished wall = record_under_sim({"--sequence=" + dir.file("scene"), "--pace=wall"},
                                {"--seconds=1.5", dir.file("wall")});
   ASSERT_EQ(wall.status, 0) << wall.err;
@@ -96,7 +103,7 @@ TEST(Record, EndsBySignalWithWholeLines) {
     const pid_t pid = spawn_process(sim_command({"--temperature=21.75"}, {record_bin(), rec}),
                                     dir.path(), dir.file("out"), dir.file("err"), "");
     // Until a few frames are in: the signal then comes at any point of a frame's write.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + time_limit(30s);
     for (std::string text; std::count(text.begin(), text.end(), '\n') < 5 &&
                            std::chrono::steady_clock::now() < deadline;
          text = read_file(rec)) {

@@ -49,7 +49,7 @@ TEST(Replay, CapturesWhatTheToolsRender) {
   }
   ASSERT_TRUE(program.wait_for_output("\n write image ok!!\n")) << program.out() << program.err();
   const std::string last = dir.file("thermal_image/a/0.jpg");
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto deadline = std::chrono::steady_clock::now() + time_limit(30s);
   while (access(last.c_str(), R_OK) != 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);
   }

@@ -3,10 +3,13 @@
 # a reader would type them, and fails on any that does not run.
 # The project's scripts that build, test or measure for minutes (scripts/test, demo, fuzz,
 # soak, bench, make-demo-model, and anything under scripts/dev --arch) have their arguments
-# checked (HANDGLOW_CHECK_ARGS=1); every other line runs for real on a private X server and
-# passes when it ends with status 0 or still runs after a few seconds (handglow runs until
-# stopped), without Qt's complaint of a missing XDG_RUNTIME_DIR, which the tools must provide. Samples a command captures into ./thermal_image are removed again, where the
-# directory was not there before.
+# checked (HANDGLOW_CHECK_ARGS=1); every other line runs for real on a private X server,
+# without Qt's complaint of a missing XDG_RUNTIME_DIR, which the tools must provide. A line
+# ends with status 0 within its time, or, when it runs handglow (which runs until stopped), is
+# judged by what it printed: the sensor started, the model loaded (recognition mode), each key
+# of --keys a capture to its end; then it must still run a moment later, and is stopped.
+# Samples a command captures into ./thermal_image are removed again, where the directory was
+# not there before.
 set -euo pipefail
 top=$1
 cd "$top"
@@ -23,6 +26,58 @@ had_samples=
 [ -e thermal_image ] && had_samples=1
 log=$(mktemp)
 trap 'rm -f "$log"; [ -n "$had_samples" ] || rm -rf thermal_image; kill "$xvfb_pid" 2>/dev/null || true' EXIT
+# What a line that runs handglow must have printed, one text a line with the times it must show
+# ("TIMES TEXT"); nothing for a line that must end by itself.
+expected_of() {
+  case "$1" in
+    *"-- handglow "*) ;;
+    *) return 0 ;;
+  esac
+  echo "1 set slave address to 0x69 success!"
+  case "$1" in *.tflite*) echo "1 in index:" ;; esac
+  local keys
+  keys=$(sed -n 's/.*--keys=\([^ ]*\).*/\1/p' <<<"$1")
+  [ -z "$keys" ] || echo "$(tr ',' '\n' <<<"$keys" | wc -l) write image ok!!"
+}
+
+# run_line LINE: 0 when it passes, as said above. The line runs in a session of its own, so that
+# all it started is stopped with it.
+run_line() {
+  local expected limit=$((240 * ${HANDGLOW_TEST_TIME_SCALE:-1})) started=$SECONDS met= pid status
+  expected=$(expected_of "$1")
+  setsid env -u XDG_RUNTIME_DIR bash -c "$1" </dev/null >"$log" 2>&1 &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ -n "$expected" ] && [ -z "$met" ] && printed_all "$expected"; then
+      met=$SECONDS
+    fi
+    if [ -n "$met" ] && [ $((SECONDS - met)) -ge 2 ]; then
+      how="printed what it must, still running 2 s later; stopped"
+      kill -TERM -- "-$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      return 0
+    fi
+    if [ $((SECONDS - started)) -ge "$limit" ]; then
+      how="still running after $limit s without printing what it must"
+      kill -KILL -- "-$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      return 124
+    fi
+    sleep 0.2
+  done
+  wait "$pid" && status=0 || status=$?
+  [ "$status" -eq 0 ] || return "$status"
+  [ -z "$expected" ] || printed_all "$expected" || { how="ended without printing what it must"; return 1; }
+}
+
+# printed_all EXPECTED: the log holds each text at least the times given.
+printed_all() {
+  local times text
+  while read -r times text; do
+    [ "$(grep -cF -- "$text" "$log")" -ge "$times" ] || return 1
+  done <<<"$1"
+}
+
 failures=0
 for line in "${lines[@]}"; do
   case "$line" in
@@ -31,16 +86,14 @@ for line in "${lines[@]}"; do
       how="arguments checked"
       HANDGLOW_CHECK_ARGS=1 bash -c "$line" >"$log" 2>&1 && status=0 || status=$? ;;
     *)
-      how="run"
-      timeout --kill-after=5 6 env -u XDG_RUNTIME_DIR bash -c "$line" </dev/null >"$log" 2>&1 &&
-        status=0 || status=$?
-      [ "$status" -ne 124 ] || { how="started, still running after 6 s"; status=0; }
+      how="run to its end"
+      run_line "$line" && status=0 || status=$?
       if grep -q 'XDG_RUNTIME_DIR not set' "$log"; then how="Qt found no XDG_RUNTIME_DIR"; status=1; fi ;;
   esac
   if [ "$status" -eq 0 ]; then
     echo "ok ($how): $line"
   else
-    echo "FAILED with status $status: $line"
+    echo "FAILED with status $status ($how): $line"
     sed 's/^/    /' "$log" | tail -n 20
     failures=$((failures + 1))
   fi

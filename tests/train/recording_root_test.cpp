@@ -37,7 +37,9 @@ std::string frame_lines(int label, int first, int count) {
   return text;
 }
 
-// The silhouette of the frame loop: the program's globals, render_frame and make_silhouette.
+// The silhouette of the frame loop: the program's globals, render_frame and make_silhouette, on
+// the frame's words as the sensor sends them. A differential check: the trainer's reading of a
+// recording against the program's own path from the bus bytes to the silhouette.
 cv::Mat program_silhouette(const RawFrame& frame, int low, int high) {
   color_init();
   tem_l = low;

@@ -233,21 +233,30 @@ TEST_F(TrainTool, KeepsTheEpochTheChosenRuleNames) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<EpochLine> lines = epoch_lines(run.out);
     ASSERT_EQ(lines.size(), 8u) << run.out;
-    size_t want = 0;
-    for (size_t e = 1; e < lines.size(); ++e) {
-      const bool by_sure = std::string(c.choice) == "accuracy";
-      const bool better = by_sure && lines[e].sure != lines[want].sure
-                              ? lines[e].sure > lines[want].sure
-                              : lines[e].loss < lines[want].loss;
-      if (better) want = e;
-    }
-    kept.push_back(static_cast<int>(want) + 1);
-    if (want + 1 == lines.size()) {
-      EXPECT_EQ(run.out.find("kept epoch"), std::string::npos) << run.out;
-    } else {
-      EXPECT_EQ(kept_epoch(run.out), static_cast<int>(want) + 1) << c.choice << "\n" << run.out;
+    // The epoch the trainer's report names (the last when it names none) is one that no
+    // other epoch line beats on the rule's figure, as printed; the loss decides among equal
+    // sure shares. Printed figures are rounded: equal ones tie.
+    const int named = kept_epoch(run.out);
+    const int epoch = named == 0 ? 8 : named;
+    ASSERT_GE(epoch, 1);
+    ASSERT_LE(epoch, 8);
+    if (named != 0) {
       EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out;
+      EXPECT_NE(named, 8) << "the last epoch is kept without a word\n" << run.out;
     }
+    const EpochLine& chosen = lines[epoch - 1];
+    const bool by_sure = std::string(c.choice) == "accuracy";
+    for (size_t e = 0; e < lines.size(); ++e) {
+      if (by_sure) {
+        EXPECT_LE(lines[e].sure, chosen.sure) << "epoch " << e + 1 << "\n" << run.out;
+        if (lines[e].sure == chosen.sure) {
+          EXPECT_GE(lines[e].loss, chosen.loss) << "epoch " << e + 1 << "\n" << run.out;
+        }
+      } else {
+        EXPECT_GE(lines[e].loss, chosen.loss) << "epoch " << e + 1 << "\n" << run.out;
+      }
+    }
+    kept.push_back(epoch);
   }
   EXPECT_NE(kept[0], kept[1]) << "the rules agree: the case shows nothing";
   const std::vector<std::string> last = {"--epochs=8", "--learning-rate=0.1",
@@ -275,6 +284,38 @@ TEST_F(TrainTool, EvalFindsTheModelAccurateOnItsRoot) {
   EXPECT_GE(correct, 170) << eval.out;
   EXPECT_NE(eval.out.find("overall accuracy: " + std::to_string(correct) + " of 180"),
             std::string::npos) << eval.out;
+}
+
+// The written model is held to the trained network's scores. A step size so large that the
+// network's scores are no longer numbers leaves TensorFlow Lite's scores unlike libtorch's: the
+// command fails, and no model is left under the name.
+Finished train_diverging(const std::string& root, const std::string& output) {
+  return run_command({HANDGLOW_TRAIN_BIN, root, output, "--epochs=1", "--threads=1",
+                      "--learning-rate=1e30", "--shift=0", "--zoom=0", "--outline=0"});
+}
+
+TEST(TrainCheck, FailsWhenTensorFlowLiteScoresOtherwise) {
+  ScratchDir dir;
+  write_blob_root(dir.file("samples"), 10, kGestureClasses, 41);
+  const Finished run = train_diverging(dir.file("samples"), dir.file("m.tflite"));
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("handglow-train: the written model does not score as the trained "
+                         "network: a difference of "),
+            std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" (at most 1e-4 allowed)"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("wrote "), std::string::npos) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("m.tflite")));
+}
+
+// Disabled until OUTPUT is written under a temporary name (the change that keeps an older model
+// when the new one fails its check): enable it with that change.
+TEST(TrainCheck, DISABLED_KeepsTheOlderModelWhenTheCheckFails) {
+  ScratchDir dir;
+  write_blob_root(dir.file("samples"), 10, kGestureClasses, 41);
+  write_file(dir.file("m.tflite"), "the older model");
+  const Finished run = train_diverging(dir.file("samples"), dir.file("m.tflite"));
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(read_file(dir.file("m.tflite")), "the older model");
 }
 
 }  // namespace

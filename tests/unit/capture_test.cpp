@@ -1,23 +1,61 @@
 #include "capture.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "whole_sample.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The moments of a sample's write at which the signal test raises a signal: the program's calls
+// of write and rename reach these first (the test's own definitions take precedence over the C
+// library's), and pass through to the system otherwise.
+enum class Moment { none, before_write, mid_write, before_rename, after_rename };
+Moment signal_moment = Moment::none;
+int signal_to_raise = 0;
+
+}  // namespace
+
+extern "C" ssize_t write(int file, const void* bytes, size_t size) {
+  if (signal_moment == Moment::before_write) raise(signal_to_raise);
+  if (signal_moment == Moment::mid_write && size > 1) {
+    syscall(SYS_write, file, bytes, size / 2);
+    raise(signal_to_raise);
+  }
+  return syscall(SYS_write, file, bytes, size);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  if (signal_moment == Moment::before_rename) raise(signal_to_raise);
+  const int result = renameat(AT_FDCWD, from, AT_FDCWD, to);
+  if (signal_moment == Moment::after_rename) raise(signal_to_raise);
+  return result;
+}
+
+namespace {
+
+// The signals end the tests' children as they end handglow, even when whoever started the
+// tests ignored them (as a shell does for a command put in the background).
+const bool kSignalsAtDefault = [] {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) signal(signal_number, SIG_DFL);
+  return true;
+}();
 
 constexpr int kNoKey = -1;  // what cv::waitKeyEx gives when no key was pressed
 
@@ -102,6 +140,9 @@ TEST_F(Capture, WritesThousandAndOneFilesCountingDown) {
   EXPECT_FALSE(fs::exists("thermal_image/b"));
   EXPECT_EQ(std::distance(fs::directory_iterator("thermal_image/a"), fs::directory_iterator()),
             1001);
+  for (int n = 0; n <= 1000; ++n) {
+    ASSERT_TRUE(is_whole_sample("thermal_image/a/" + std::to_string(n) + ".jpg", black));
+  }
 
   // Idle again: no key, no file.
   capture_step(kNoKey, true, black);
@@ -200,11 +241,6 @@ std::vector<std::string> strays(const fs::path& dir) {
   return found;
 }
 
-bool is_whole_sample(const fs::path& path) {
-  const cv::Mat sample = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
-  return !sample.empty() && sample.size() == cv::Size(40, 40) && sample.type() == CV_8UC1;
-}
-
 TEST_F(Capture, ReplacesLinksAndFifosAsEntriesAndKeepsWhatItCannotReplace) {
   fs::create_directories("thermal_image/a/0.jpg/inside");  // a directory in 0.jpg's place
   std::ofstream("outside.txt") << "not a sample";
@@ -223,7 +259,7 @@ TEST_F(Capture, ReplacesLinksAndFifosAsEntriesAndKeepsWhatItCannotReplace) {
   for (const char* name : {"1000.jpg", "999.jpg"}) {
     const fs::path path = fs::path("thermal_image/a") / name;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << name;
-    EXPECT_TRUE(is_whole_sample(path)) << name;
+    EXPECT_TRUE(is_whole_sample(path, grey(0))) << name;
   }
   EXPECT_TRUE(fs::is_directory("thermal_image/a/0.jpg/inside"));
   EXPECT_EQ(strays("thermal_image/a"), std::vector<std::string>{});
@@ -254,41 +290,47 @@ TEST_F(Capture, ReadOnlySamplesSurviveACaptureByAnotherUser) {
   EXPECT_EQ(text_of("err"), "handglow: cannot write ./thermal_image/b/1000.jpg: Permission denied\n");
   for (int n = 0; n <= 1000; ++n) {
     const std::string path = "thermal_image/b/" + std::to_string(n) + ".jpg";
-    ASSERT_TRUE(is_whole_sample(path)) << path;
-    ASSERT_GT(cv::mean(cv::imread(path, cv::IMREAD_UNCHANGED))[0], 250) << path;
+    ASSERT_TRUE(is_whole_sample(path, grey(255))) << path;
   }
   EXPECT_EQ(fs::file_size("thermal_image/b/500.jpg"), before);
   EXPECT_EQ(strays("thermal_image/b"), std::vector<std::string>{});
 }
 
 TEST_F(Capture, ASignalDuringACaptureLeavesOnlyWholeSamples) {
-  // Captures run back to back, as fast as the disk allows, until SIGTERM comes at a random
-  // moment: whatever it interrupts, each name holds a whole picture or nothing.
-  create_sample_root();
-  std::mt19937 random(7);
-  for (int round = 0; round < 40; ++round) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (!freopen("/dev/null", "w", stdout)) _exit(99);
-      for (int pass = 0;; ++pass) {
-        capture_step(pass % 1001 == 0 ? 'f' : kNoKey, true, grey(pass % 2 ? 0 : 255));
-        if (pass == 3) close(ready[1]);  // the signal handling is in place
+  // A capture over an earlier one, ended by each signal at each moment of the write of sample
+  // 500: every name holds the old picture or the new one, whole, and no temporary file is left.
+  capture('f', grey(255));
+  const cv::Mat old_picture = grey(255), new_picture = grey(0);
+  constexpr int kSignalled = 500;
+  const struct {
+    Moment moment;
+    const char* name;
+    bool renamed;  // whether sample 500 holds the new picture afterwards
+  } moments[] = {{Moment::before_write, "before its first byte", false},
+                 {Moment::mid_write, "half-way through its bytes", false},
+                 {Moment::before_rename, "before it takes its name", false},
+                 {Moment::after_rename, "as it has taken its name", true}};
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const auto& m : moments) {
+      const std::string what = std::string(strsignal(signal_number)) + " " + m.name;
+      const int status = in_child([&] {
+        for (int n = 1000; n >= 0; --n) {
+          if (n == kSignalled) {
+            signal_to_raise = signal_number;
+            signal_moment = m.moment;
+          }
+          capture_step(n == 1000 ? 'f' : kNoKey, true, new_picture);
+        }
+        _exit(97);  // the signal did not end the capture
+      });
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << what << ": " << status;
+      EXPECT_EQ(strays("thermal_image/f"), std::vector<std::string>{}) << what;
+      for (int n = 0; n <= 1000; ++n) {
+        const std::string path = "thermal_image/f/" + std::to_string(n) + ".jpg";
+        const bool written = n > kSignalled || (n == kSignalled && m.renamed);
+        ASSERT_TRUE(is_whole_sample(path, written ? new_picture : old_picture)) << what;
       }
-    }
-    close(ready[1]);
-    char byte;
-    ASSERT_EQ(read(ready[0], &byte, 1), 0);
-    close(ready[0]);
-    usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    for (const auto& entry : fs::directory_iterator("thermal_image/f")) {
-      ASSERT_TRUE(is_whole_sample(entry.path())) << "round " << round << ": " << entry.path();
+      capture('f', old_picture);  // the earlier capture again, for the next round
     }
   }
 }
@@ -321,7 +363,7 @@ TEST_F(Capture, CountsTheSamplesTakenWhileTheSensorWasAway) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "handglow: 39 of 1001 samples in ./thermal_image/d repeat the last frame read before "
             "the sensor stopped answering\n");
-  EXPECT_TRUE(is_whole_sample("thermal_image/d/0.jpg"));
+  EXPECT_TRUE(is_whole_sample("thermal_image/d/0.jpg", grey(0)));
   // A capture with every read good says nothing of it.
   ::testing::internal::CaptureStderr();
   capture('d', grey(0));

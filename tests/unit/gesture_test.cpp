@@ -185,4 +185,20 @@ TEST_F(Gesture, FailedRunLeavesTheDecisionAlone) {
   EXPECT_EQ(count_color, 3);
 }
 
+// Scores that are not numbers or infinite (a model overflowing at run time, past the finite
+// scores of its admission) make no frame confident, whatever their place among the six.
+TEST(BestClass, ANanOrInfiniteScoreIsNeverConfident) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  const Scores cases[] = {{nan, 0, 0, 0, 0, 0},       {0.2f, nan, 0, 0, 0, 0},
+                          {inf, 0, 0, 0, 0, 0},       {0, 0, 0.95f, inf, 0, 0},
+                          {nan, 0.95f, inf, 0, 0, 0}, {-inf, 0, 0, 0, 0, 0},
+                          {nan, nan, nan, nan, nan, nan}};
+  for (const Scores& scores : cases) {
+    int best = -1;
+    float score = 0;
+    EXPECT_FALSE(best_class(scores.data(), &best, &score))
+        << "class " << best << " confident at " << score;
+  }
+}
+
 }  // namespace
