@@ -318,6 +318,13 @@ TEST(TrainAcrossSessions, ScoresEachSessionWithAModelThatNeverSawIt) {
   EXPECT_EQ(count_after(run.out, "validation accuracy: right with a score of 0.9 or more, as "
                                  "handglow counts it: ").second,
             205) << run.out;
+
+  // Leaving sessions out keeps the same seed's model the same, byte for byte.
+  command[3] = dir.file("again.tflite");
+  command[4] = "--fold-models=" + dir.file("folds-again");
+  const Finished again = run_command(command);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(read_file(dir.file("again.tflite")), read_file(dir.file("m.tflite")));
 }
 
 TEST_F(TrainTool, EvalFindsTheModelAccurateOnItsRoot) {
