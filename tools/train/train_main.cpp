@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <utility>
 #include <filesystem>
+#include <iterator>
 #include <array>
 #include <iostream>
 #include <opencv2/core.hpp>
@@ -104,12 +105,16 @@ SampleRoot read_roots(const std::vector<std::string>& paths) {
   return root;
 }
 
+std::vector<int> every_sample(const SampleRoot& root) {
+  std::vector<int> all(root.samples.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+  return all;
+}
+
 // Warnings about classes with little to learn from: few distinct silhouettes, a session's
 // class that is one silhouette throughout, a class that is white throughout.
 void warn_thin_classes(const SampleRoot& root, const std::vector<int>& numbers) {
-  std::vector<int> all(root.samples.size());
-  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-  const auto classes = describe_split(root.samples, numbers, {all, {}});
+  const auto classes = describe_split(root.samples, numbers, {every_sample(root), {}});
   for (const std::string& session : uniform_sessions(root.samples, numbers, root.sessions)) {
     std::cerr << kProgram << ": warning: " << session << " are all the same silhouette\n";
   }
@@ -273,19 +278,16 @@ const char* const kSameSession =
     "second session (at another hour or on another day) and train on both for a figure that "
     "predicts one";
 
-std::vector<int> every_sample(const SampleRoot& root) {
-  std::vector<int> all(root.samples.size());
-  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-  return all;
-}
-
 // One training on a split of the samples (--split=time or random, or a single session), the
 // figure of its own validation samples.
 int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
                         const TrainOptions& options) {
   if (options.split == SplitKind::session) {
-    std::cout << "no class is held by two sessions: validating on the latest samples of each "
-                 "session instead, which tells little of another day\n";
+    std::cout << (root.sessions.size() == 1
+                      ? "one session: validating on its latest samples, for there is no other "
+                        "session to score a model on\n"
+                      : "no class is held by two sessions: validating on the latest samples of "
+                        "each session instead\n");
   }
   const Split split = split_root(root, numbers, options);
   torch::manual_seed(options.seed);
@@ -304,6 +306,9 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
   } else if (options.split == SplitKind::random) {
     meaning = "a random pick validates on copies of training frames: the figure reads high "
               "even within the session";
+  } else if (options.split == SplitKind::time && root.sessions.size() > 1) {
+    meaning = "this figure is of the sessions trained on and reads high on another day: "
+              "--split=session (the default) scores each session with a model that never saw it";
   }
   print_headline(std::cout, check.judged, meaning);
   if (!write_report_image(options.png, history, check.confusion,
@@ -321,12 +326,15 @@ void describe_folds(const SampleRoot& root, const std::vector<int>& numbers,
                "written, trained on all "
             << root.sessions.size() << " sessions (seed " << options.seed << ", "
             << options.threads << " threads)\n";
-  Split pooled;
+  const std::vector<int> every = every_sample(root);
+  Split pooled;  // validation: every sample some fold validates
   for (const Fold& fold : folds) {
     pooled.validation.insert(pooled.validation.end(), fold.split.validation.begin(),
                              fold.split.validation.end());
   }
   std::sort(pooled.validation.begin(), pooled.validation.end());
+  std::set_difference(every.begin(), every.end(), pooled.validation.begin(),
+                      pooled.validation.end(), std::back_inserter(pooled.train));
   const auto classes = describe_split(root.samples, numbers, pooled);
   const auto sessions = sessions_per_class(root.samples);
   std::cout << "class  samples  distinct  sessions  validated  distinct\n";
