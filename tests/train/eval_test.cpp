@@ -65,7 +65,9 @@ TEST(TrainEval, JudgesEachSampleAsTheProgramDoes) {
       "             3      0      0      1      0      0      0              0\n"
       "             4      0      0      0      0      0      1              0\n"
       "             5      0      0      0      0      0      0              1\n"
-      "overall accuracy: 2 of 6 (33.3%)";
+      "overall accuracy: 2 of 6 (33.3%); correct means the right class with a score of 0.9 or "
+      "more\n"
+      "confident and wrong: 2 of 6 (33.3%)\n";
   EXPECT_NE(eval.out.find(expected), std::string::npos) << eval.out;
 }
 

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"BadMirror", {kTrain, "DIR/good", "DIR/m.tflite", "--mirror=0:2,2:4"}, 2,
                 "handglow-train: --mirror: class 2 is in two pairs"},
         Refusal{"BadSplit", {kTrain, "DIR/good", "DIR/m.tflite", "--split=shuffled"}, 2,
-                "handglow-train: --split: time, session or random, not 'shuffled'"},
+                "handglow-train: --split: session, time or random, not 'shuffled'"},
         Refusal{"BadShift", {kTrain, "DIR/good", "DIR/m.tflite", "--shift=4"}, 2,
                 "handglow-train: --shift: auto or a whole number of sensor pixels from 0 to 3, "
                 "not '4'"},

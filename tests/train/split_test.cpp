@@ -1,5 +1,5 @@
 // The hold-out of validation samples: each session's latest samples of a class, and never a
-// copy of a validation silhouette in training.
+// copy of a validation silhouette in training; or each session in turn.
 #include "split.h"
 
 #include <gtest/gtest.h>
@@ -89,38 +89,47 @@ TEST(TimeSplit, HoldsOutTheLatestStretchWithoutCopiesInTraining) {
             std::vector<std::string>{"a/3 (100 samples)"});
 }
 
-// Each class of several sessions holds out one whole session's capture, a different session for
-// each class where there are enough; a class of one session its latest stretch; copies stay on
-// one side.
-TEST(SessionSplit, HoldsOutOneWholeSessionOfEachClass) {
+// Leaving each session out: a fold per session validates its samples of every class that
+// another session holds too, whatever copies training has of them; a class of one session is
+// validated on its latest stretch, never held out whole.
+TEST(SessionFolds, EachSessionIsValidatedOnceAndNoClassIsHeldOutWhole) {
   std::vector<Capture> captures;
-  for (int label : {0, 1, 2}) {
-    for (int session : {0, 1, 2}) {
+  for (int label : {0, 1, 3}) {
+    for (int session : {0, 1}) {
       Capture capture{label, session, {}};
-      for (int f = 0; f < 5; ++f) capture.runs.push_back({1 + 100 * label + 10 * session + f, 4});
+      // "No hand", class 3, is one silhouette in both sessions.
+      for (int f = 0; f < 5; ++f) capture.runs.push_back({label == 3 ? 0 : 1 + 100 * label + 10 * session + f, 4});
       captures.push_back(capture);
     }
   }
-  captures[4].runs[0].first = captures[3].runs[4].first;  // class 1, session 1 begins with a copy
-  captures.push_back({4, 2, {}});  // class 4 in one session only
+  captures.push_back({4, 1, {}});  // class 4 in one session only
   for (int f = 0; f < 10; ++f) captures.back().runs.push_back({500 + f, 2});
   const std::vector<Sample> samples = samples_of(captures);
   const std::vector<int> numbers = silhouette_numbers(samples);
-  const Split split = session_split(samples, numbers, 0.2);
+  const std::vector<Fold> folds = session_folds(samples, numbers, 0.2);
 
-  ASSERT_EQ(split.train.size() + split.validation.size(), samples.size());
-  std::map<int, std::set<int>> trained;
-  for (int i : split.train) trained[samples[i].label].insert(numbers[i]);
-  std::map<int, std::map<int, int>> held;  // samples, by class and session
-  for (int i : split.validation) {
-    EXPECT_FALSE(trained[samples[i].label].count(numbers[i])) << "a copy in training: " << i;
-    ++held[samples[i].label][samples[i].session];
+  EXPECT_EQ(sessions_per_class(samples), (std::array<int, kGestureClasses>{2, 2, 0, 2, 1, 0}));
+  ASSERT_EQ(folds.size(), 2u);
+  std::map<int, int> times_validated;
+  for (const Fold& fold : folds) {
+    ASSERT_EQ(fold.split.train.size() + fold.split.validation.size(), samples.size());
+    std::map<int, int> trained, held;  // samples by class
+    for (int i : fold.split.train) ++trained[samples[i].label];
+    for (int i : fold.split.validation) {
+      ++held[samples[i].label];
+      ++times_validated[i];
+      EXPECT_EQ(samples[i].session, fold.session) << i;
+    }
+    for (const auto& [label, n] : held) EXPECT_GT(trained[label], 0) << "class " << label << " held out whole";
+    if (fold.session == 0) {
+      EXPECT_EQ(held, (std::map<int, int>{{0, 20}, {1, 20}, {3, 20}}));
+    } else {
+      EXPECT_EQ(held, (std::map<int, int>{{0, 20}, {1, 20}, {3, 20}, {4, 4}}));  // its latest fifth
+    }
   }
-  EXPECT_EQ(held[0], (std::map<int, int>{{0, 20}}));
-  // Session 1's copy of session 0's last frame goes with the 4 copies held there: 4 against 4.
-  EXPECT_EQ(held[1], (std::map<int, int>{{0, 4}, {1, 20}}));
-  EXPECT_EQ(held[2], (std::map<int, int>{{2, 20}}));
-  EXPECT_EQ(held[4], (std::map<int, int>{{2, 4}}));  // its latest fifth
+  for (size_t i = 0; i < samples.size(); ++i) {
+    EXPECT_EQ(times_validated[static_cast<int>(i)], samples[i].label == 4 ? (samples[i].written >= 16) : 1) << i;
+  }
 }
 
 TEST(SampleRootOrder, NumbersTheSamplesInTheOrderCaptureWroteThem) {

@@ -12,6 +12,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gesture.h"
@@ -91,7 +92,13 @@ TEST_F(TrainTool, TrainsOnTheClassDirectoriesAndSkipsTheRest) {
   EXPECT_NE(run_->out.find("180 samples in 1 session(s) (class 0: 30, class 1: 30"),
             std::string::npos) << run_->out;
   // The last fifth of every class held out, with the copies of those silhouettes.
-  EXPECT_NE(run_->out.find("training on 139, validating on 41"), std::string::npos) << run_->out;
+  EXPECT_NE(run_->out.find("training on 139, validating on 41 (22.8% of the samples, where "
+                           "--validation asks for 20%: the copies of a silhouette"),
+            std::string::npos) << run_->out;
+  // One session: the figure is said to be of it.
+  EXPECT_NE(run_->out.find("this figure is of the same session(s) as training and reads high on "
+                           "another day: record a second session"),
+            std::string::npos) << run_->out;
   EXPECT_NE(run_->out.find("epoch 25/25  loss"), std::string::npos);
   EXPECT_NE(run_->out.find("TensorFlow Lite against libtorch on 41 validation samples"),
             std::string::npos);
@@ -100,7 +107,7 @@ TEST_F(TrainTool, TrainsOnTheClassDirectoriesAndSkipsTheRest) {
   ASSERT_EQ(confusion.size(), 6u) << run_->out;
   int correct = 0, validated = 0;
   for (int truth = 0; truth < kGestureClasses; ++truth) {
-    ASSERT_EQ(confusion[truth].size(), 6u);
+    ASSERT_EQ(confusion[truth].size(), 7u);  // with "not confident"
     validated += std::accumulate(confusion[truth].begin(), confusion[truth].end(), 0);
     correct += confusion[truth][truth];
   }
@@ -264,6 +271,69 @@ TEST_F(TrainTool, KeepsTheEpochTheChosenRuleNames) {
   const Finished run = train(dir_->file("last.tflite"), last);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.find("kept epoch"), std::string::npos) << run.out;
+}
+
+// The two numbers of "PREFIX N of M (X%)...": N and M, or -1s when the prefix is missing.
+std::pair<int, int> count_after(const std::string& out, const std::string& prefix) {
+  const size_t at = out.find(prefix);
+  if (at == std::string::npos) return {-1, -1};
+  std::istringstream in(out.substr(at + prefix.size()));
+  int n = -1, m = -1;
+  std::string of;
+  in >> n >> of >> m;
+  return {n, m};
+}
+
+// Two sessions: each is scored by a model trained on the other, and those figures are what
+// handglow-eval finds for that model; a class that one session holds is validated on its
+// latest samples and said to be; the model written learns every sample.
+TEST(TrainAcrossSessions, ScoresEachSessionWithAModelThatNeverSawIt) {
+  ScratchDir dir;
+  const std::string first = dir.file("day-1"), second = dir.file("day-2");
+  write_blob_root(first, 20, 5, 41);   // classes 0 to 4
+  write_blob_root(second, 20, 6, 42);  // and class 5, in this session only
+  std::vector<std::string> command{HANDGLOW_TRAIN_BIN, first, second, dir.file("m.tflite"),
+                                   "--fold-models=" + dir.file("folds")};
+  command.insert(command.end(), kTrainOptions.begin(), kTrainOptions.end());
+  const Finished run = run_command(command);
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  EXPECT_NE(run.out.find("validating by leaving one session out: 2 models"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("class 5 is held by one session only (" + second +
+                         "): validated on its latest samples"),
+            std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("not validated"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("fold 1 of 2: without " + first + ", training on 120, validating on 100"),
+            std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("calibration: the logits divided by "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("the model written: trained on all 220 samples for 25 epochs"),
+            std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("this is the figure to expect on another day"), std::string::npos);
+
+  // The first session's figure, checked against handglow-eval on the model that never saw it.
+  const Finished eval =
+      run_command({HANDGLOW_EVAL_BIN, dir.file("folds/fold-1.tflite"), first});
+  ASSERT_EQ(eval.status, 0) << eval.err;
+  const auto right = count_after(run.out, first + ": right with a score of 0.9 or more ");
+  EXPECT_EQ(right.second, 100) << run.out;
+  EXPECT_EQ(right, count_after(eval.out, "overall accuracy: ")) << run.out << eval.out;
+  const size_t wrong_at = run.out.find(", confident and wrong ", run.out.find(first + ": right"));
+  ASSERT_NE(wrong_at, std::string::npos);
+  EXPECT_EQ(count_after(run.out.substr(wrong_at), ", confident and wrong ").first,
+            count_after(eval.out, "confident and wrong: ").first)
+      << run.out << eval.out;
+  // The headline pools both sessions' held-out samples: the first's 100, the second's 100 and
+  // the latest fifth of its class 5 with the copies of those silhouettes.
+  EXPECT_EQ(count_after(run.out, "validation accuracy: right with a score of 0.9 or more, as "
+                                 "handglow counts it: ").second,
+            205) << run.out;
+
+  // Leaving sessions out keeps the same seed's model the same, byte for byte.
+  command[3] = dir.file("again.tflite");
+  command[4] = "--fold-models=" + dir.file("folds-again");
+  const Finished again = run_command(command);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(read_file(dir.file("again.tflite")), read_file(dir.file("m.tflite")));
 }
 
 TEST_F(TrainTool, EvalFindsTheModelAccurateOnItsRoot) {

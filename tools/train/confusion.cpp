@@ -5,6 +5,12 @@
 
 void ConfusionMatrix::add(int truth, int predicted) { ++counts_[truth][column(predicted)]; }
 
+void ConfusionMatrix::merge(const ConfusionMatrix& other) {
+  for (int truth = 0; truth < kGestureClasses; ++truth) {
+    for (int k = 0; k <= kGestureClasses; ++k) counts_[truth][k] += other.counts_[truth][k];
+  }
+}
+
 int ConfusionMatrix::count(int truth, int predicted) const {
   return counts_[truth][column(predicted)];
 }
@@ -25,6 +31,24 @@ int ConfusionMatrix::correct() const {
   int sum = 0;
   for (int truth = 0; truth < kGestureClasses; ++truth) sum += counts_[truth][truth];
   return sum;
+}
+
+int ConfusionMatrix::confident_wrong() const {
+  int sum = 0;
+  for (int truth = 0; truth < kGestureClasses; ++truth) {
+    for (int k = 0; k < kGestureClasses; ++k) sum += k == truth ? 0 : counts_[truth][k];
+  }
+  return sum;
+}
+
+void ConfusionMatrix::print_per_class(std::ostream& out) const {
+  out << "class  samples  correct  accuracy\n";
+  char line[64];
+  for (int label = 0; label < kGestureClasses; ++label) {
+    snprintf(line, sizeof line, "%5d  %7d  %7d  %8s\n", label, samples(label),
+             count(label, label), percent(count(label, label), samples(label)).c_str());
+    out << line;
+  }
 }
 
 void ConfusionMatrix::print(std::ostream& out, bool not_confident_column) const {
@@ -56,4 +80,10 @@ std::string percent(int part, int whole) {
   char text[16];
   snprintf(text, sizeof text, "%.1f%%", 100.0 * part / whole);
   return text;
+}
+
+std::string confident_wrong_line(const ConfusionMatrix& judged) {
+  return "confident and wrong: " + std::to_string(judged.confident_wrong()) + " of " +
+         std::to_string(judged.total()) + " (" + percent(judged.confident_wrong(), judged.total()) +
+         ")";
 }

@@ -13,10 +13,16 @@ class ConfusionMatrix {
   static constexpr int kNotConfident = -1;
 
   void add(int truth, int predicted);  // predicted may be kNotConfident
+  void merge(const ConfusionMatrix& other);  // adds its counts
   int count(int truth, int predicted) const;
   int samples(int truth) const;
   int total() const;
   int correct() const;  // the diagonal
+  // Answers of a confident class that is not the true one: what moves handglow's bars wrongly.
+  int confident_wrong() const;
+
+  // "class  samples  correct  accuracy", a line per class: the diagonal against its row.
+  void print_per_class(std::ostream& out) const;
 
   // Rows true class, columns predicted; the "not confident" column only when asked for.
   void print(std::ostream& out, bool not_confident_column) const;
@@ -31,3 +37,6 @@ class ConfusionMatrix {
 
 // "12.5%", or "-" when there is nothing to count.
 std::string percent(int part, int whole);
+
+// "confident and wrong: N of M (X%)".
+std::string confident_wrong_line(const ConfusionMatrix& judged);

@@ -22,17 +22,6 @@ const char* const kUsage =
     "best class is the right one with a score of 0.9 or more. Frame files in the roots are\n"
     "rendered over handglow's window L,H.\n";
 
-void print_per_class(const ConfusionMatrix& confusion) {
-  std::cout << "class  samples  correct  accuracy\n";
-  char line[64];
-  for (int label = 0; label < kGestureClasses; ++label) {
-    snprintf(line, sizeof line, "%5d  %7d  %7d  %8s\n", label, confusion.samples(label),
-             confusion.count(label, label),
-             percent(confusion.count(label, label), confusion.samples(label)).c_str());
-    std::cout << line;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,12 +58,13 @@ int main(int argc, char** argv) {
       confusion.add(sample.label,
                     decision.confident ? decision.best : ConfusionMatrix::kNotConfident);
     }
-    print_per_class(confusion);
+    confusion.print_per_class(std::cout);
     std::cout << "confusion matrix (rows: true class, columns: predicted class):\n";
     confusion.print(std::cout, true);
     std::cout << "overall accuracy: " << confusion.correct() << " of " << confusion.total()
               << " (" << percent(confusion.correct(), confusion.total())
-              << "); correct means the right class with a score of 0.9 or more\n";
+              << "); correct means the right class with a score of 0.9 or more\n"
+              << confident_wrong_line(confusion) << "\n";
     char timing[64];
     snprintf(timing, sizeof timing, "mean Invoke time: %.3f ms\n", scorer.mean_invoke_ms());
     std::cout << timing;

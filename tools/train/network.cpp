@@ -29,6 +29,12 @@ torch::Tensor GestureNetImpl::scores(const torch::Tensor& input) {
   return torch::softmax(forward(input), 1);
 }
 
+void divide_logits(GestureNet& net, double temperature) {
+  torch::NoGradGuard no_grad;
+  net->dense->weight.div_(temperature);
+  net->dense->bias.div_(temperature);
+}
+
 int64_t weight_count(GestureNet& net) {
   int64_t count = 0;
   for (const torch::Tensor& p : net->parameters()) count += p.numel();

@@ -47,5 +47,9 @@ class GestureNetImpl : public torch::nn::Module {
 };
 TORCH_MODULE(GestureNet);
 
+// Divides the dense layer's weights and bias by temperature: the logits are divided by it, and
+// the softmax's scores calibrated without a new operator.
+void divide_logits(GestureNet& net, double temperature);
+
 // The number of trainable values.
 int64_t weight_count(GestureNet& net);

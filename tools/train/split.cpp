@@ -103,21 +103,36 @@ Split time_split(const std::vector<Sample>& samples, const std::vector<int>& num
   return without_copies_across(samples, numbers, latest_stretch(samples, fraction));
 }
 
-Split session_split(const std::vector<Sample>& samples, const std::vector<int>& numbers,
-                    double fraction) {
-  std::map<int, std::set<int>> sessions;  // of each class
+std::array<int, kGestureClasses> sessions_per_class(const std::vector<Sample>& samples) {
+  std::array<std::set<int>, kGestureClasses> sessions;
   for (const Sample& sample : samples) sessions[sample.label].insert(sample.session);
-  // A class of one session holds out its latest stretch, as time_split does.
-  std::vector<bool> held = latest_stretch(samples, fraction);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const std::set<int>& of_class = sessions[samples[i].label];
-    if (of_class.size() < 2) continue;
-    // Class k holds out the k-th of its sessions, counted round: each session gives one class.
-    auto chosen = of_class.begin();
-    std::advance(chosen, samples[i].label % static_cast<int>(of_class.size()));
-    held[i] = samples[i].session == *chosen;
+  std::array<int, kGestureClasses> counts{};
+  for (int label = 0; label < kGestureClasses; ++label) {
+    counts[label] = static_cast<int>(sessions[label].size());
   }
-  return without_copies_across(samples, numbers, held);
+  return counts;
+}
+
+std::vector<Fold> session_folds(const std::vector<Sample>& samples, const std::vector<int>& numbers,
+                                double fraction) {
+  const std::array<int, kGestureClasses> sessions = sessions_per_class(samples);
+  // A class of one session is validated on its latest stretch, in that session's fold.
+  const Split within = time_split(samples, numbers, fraction);
+  std::vector<bool> late(samples.size(), false);
+  for (int i : within.validation) late[i] = sessions[samples[i].label] == 1;
+  std::set<int> all_sessions;
+  for (const Sample& sample : samples) all_sessions.insert(sample.session);
+  std::vector<Fold> folds;
+  for (const int session : all_sessions) {
+    Fold fold{session, {}};
+    for (size_t i = 0; i < samples.size(); ++i) {
+      const bool held = samples[i].session == session &&
+                        (sessions[samples[i].label] > 1 || late[i]);
+      (held ? fold.split.validation : fold.split.train).push_back(static_cast<int>(i));
+    }
+    if (!fold.split.validation.empty()) folds.push_back(std::move(fold));
+  }
+  return folds;
 }
 
 std::array<ClassSplit, kGestureClasses> describe_split(const std::vector<Sample>& samples,

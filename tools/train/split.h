@@ -28,12 +28,23 @@ std::vector<int> silhouette_numbers(const std::vector<Sample>& samples);
 Split time_split(const std::vector<Sample>& samples, const std::vector<int>& numbers,
                  double fraction);
 
-// Holds out, for each class captured in two sessions or more, one session's whole capture of
-// it (class k the k-th of its sessions, counted round), so that validation sees a hold the
-// model never saw; a class of one session holds out its latest stretch as time_split does.
-// Copies are kept to one side as there.
-Split session_split(const std::vector<Sample>& samples, const std::vector<int>& numbers,
-                    double fraction);
+// One fold of leaving a session out: a model trained on fold.split.train is scored on
+// fold.split.validation, which holds the session's samples of every class that another session
+// holds too, and, of a class that only this session holds, its latest stretch as time_split
+// holds it out (a class is never held out whole). No copy rule across sessions: another day's
+// capture may well repeat a silhouette of this one, as "no hand" does.
+struct Fold {
+  int session;
+  Split split;
+};
+
+// A fold for each session that has something to validate: every sample of a class held by two
+// sessions or more lies in exactly one fold's validation.
+std::vector<Fold> session_folds(const std::vector<Sample>& samples, const std::vector<int>& numbers,
+                                double fraction);
+
+// How many sessions hold samples of each class.
+std::array<int, kGestureClasses> sessions_per_class(const std::vector<Sample>& samples);
 
 // Holds out round(fraction * n) of each class's n samples at random, but never a class's last
 // training sample. The same labels, fraction and seed give the same split. Optimistic: the

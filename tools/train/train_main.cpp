@@ -8,14 +8,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <utility>
 #include <filesystem>
+#include <iterator>
 #include <array>
 #include <iostream>
 #include <opencv2/core.hpp>
 #include <string>
 
+#include "calibration.h"
 #include "confusion.h"
 #include "decision.h"
+#include "headline.h"
 #include "network.h"
 #include "recording_root.h"
 #include "report_image.h"
@@ -56,8 +61,7 @@ struct Check {
   double largest_difference = 0;
   std::string worst_sample;
   ConfusionMatrix confusion;
-  int confident = 0;  // right with a score of 0.9 or more
-  std::array<int, kGestureClasses> confident_per_class{};
+  ConfusionMatrix judged;  // as handglow judges a frame: confident classes only
   double invoke_ms = 0;  // the mean time of one Invoke
 };
 
@@ -81,9 +85,8 @@ Check check_model(const std::string& path, GestureNet& net, const std::vector<Sa
     }
     const Decision decision = decide(scores.data());
     check.confusion.add(sample.label, decision.best);
-    const bool right = decision.best == sample.label && decision.confident;
-    check.confident += right;
-    check.confident_per_class[sample.label] += right;
+    check.judged.add(sample.label,
+                     decision.confident ? decision.best : ConfusionMatrix::kNotConfident);
   }
   check.invoke_ms = scorer.mean_invoke_ms();
   return check;
@@ -102,35 +105,16 @@ SampleRoot read_roots(const std::vector<std::string>& paths) {
   return root;
 }
 
-// The split, with what each class holds on either side and warnings where that is thin.
-Split split_root(const SampleRoot& root, const std::vector<int>& numbers,
-                 const TrainOptions& options) {
-  std::vector<int> labels;
-  for (const Sample& sample : root.samples) labels.push_back(sample.label);
-  const Split split =
-      options.split == SplitKind::random
-          ? stratified_split(labels, kGestureClasses, options.validation, options.seed)
-      : options.split == SplitKind::session ? session_split(root.samples, numbers, options.validation)
-                                            : time_split(root.samples, numbers, options.validation);
-  if (options.split == SplitKind::random) {
-    std::cout << "validating on a random pick: optimistic, since copies of the validation "
-                 "frames are in training\n";
-  } else if (options.split == SplitKind::session) {
-    std::cout << "validating on one session's whole capture of each class that several "
-                 "sessions hold, and on the latest samples of a class of one session; no copy "
-                 "of them is in training\n";
-  } else {
-    std::cout << "validating on the latest samples of each session and class; no copy of them "
-                 "is in training\n";
-  }
-  const auto classes = describe_split(root.samples, numbers, split);
-  std::cout << "class  samples  distinct  training  distinct  validation  distinct\n";
-  for (int label = 0; label < kGestureClasses; ++label) {
-    const ClassSplit& c = classes[label];
-    printf("%5d  %7d  %8d  %8d  %8d  %10d  %8d\n", label, c.samples, c.distinct, c.train,
-           c.train_distinct, c.validation, c.validation_distinct);
-  }
-  fflush(stdout);
+std::vector<int> every_sample(const SampleRoot& root) {
+  std::vector<int> all(root.samples.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+  return all;
+}
+
+// Warnings about classes with little to learn from: few distinct silhouettes, a session's
+// class that is one silhouette throughout, a class that is white throughout.
+void warn_thin_classes(const SampleRoot& root, const std::vector<int>& numbers) {
+  const auto classes = describe_split(root.samples, numbers, {every_sample(root), {}});
   for (const std::string& session : uniform_sessions(root.samples, numbers, root.sessions)) {
     std::cerr << kProgram << ": warning: " << session << " are all the same silhouette\n";
   }
@@ -156,20 +140,72 @@ Split split_root(const SampleRoot& root, const std::vector<int>& numbers,
                 << " distinct silhouette(s) in " << c.samples
                 << " samples: capture it in more sessions, moving the hand a little\n";
     }
+  }
+}
+
+// Warnings about a class whose validation says little: none at all, or fewer than
+// kFewDistinct distinct silhouettes in a class that has more.
+void warn_thin_validation(const std::array<ClassSplit, kGestureClasses>& classes,
+                          const TrainOptions& options) {
+  for (int label = 0; label < kGestureClasses; ++label) {
+    const ClassSplit& c = classes[label];
     if (c.samples > 0 && c.validation == 0 && options.validation > 0) {
       std::cerr << kProgram << ": warning: class " << label
                 << " is not validated: its latest samples are copies of earlier ones\n";
+    } else if (c.validation > 0 && c.validation_distinct < kFewDistinct &&
+               c.distinct >= kFewDistinct) {
+      std::cerr << kProgram << ": warning: class " << label << " is validated on only "
+                << c.validation_distinct << " distinct silhouette(s) (" << c.validation
+                << " samples): its figure says little; record more of it\n";
     }
   }
+}
+
+// The split of time or random, with what each class holds on either side, the share validated
+// and why it differs from --validation.
+Split split_root(const SampleRoot& root, const std::vector<int>& numbers,
+                 const TrainOptions& options) {
+  std::vector<int> labels;
+  for (const Sample& sample : root.samples) labels.push_back(sample.label);
+  const Split split =
+      options.split == SplitKind::random
+          ? stratified_split(labels, kGestureClasses, options.validation, options.seed)
+          : time_split(root.samples, numbers, options.validation);
+  if (options.split == SplitKind::random) {
+    std::cout << "validating on a random pick: optimistic, since copies of the validation "
+                 "frames are in training\n";
+  } else {
+    std::cout << "validating on the latest samples of each session and class; no copy of them "
+                 "is in training\n";
+  }
+  const auto classes = describe_split(root.samples, numbers, split);
+  std::cout << "class  samples  distinct  training  distinct  validation  distinct\n";
+  for (int label = 0; label < kGestureClasses; ++label) {
+    const ClassSplit& c = classes[label];
+    printf("%5d  %7d  %8d  %8d  %8d  %10d  %8d\n", label, c.samples, c.distinct, c.train,
+           c.train_distinct, c.validation, c.validation_distinct);
+  }
+  fflush(stdout);
+  warn_thin_validation(classes, options);
+  const double share = static_cast<double>(split.validation.size()) /
+                       static_cast<double>(root.samples.size());
+  char shares[96];
+  snprintf(shares, sizeof shares, "%.1f%% of the samples, where --validation asks for %g%%",
+           100 * share, 100 * options.validation);
   std::cout << "training on " << split.train.size() << ", validating on "
-            << split.validation.size() << " (seed " << options.seed << ", " << options.threads
-            << " threads)\n";
+            << split.validation.size() << " (" << shares;
+  // The copy rule moves whole runs of copies; fewer when the latest samples repeat earlier
+  // silhouettes, as a capture's runs of one sensor frame do.
+  if (options.split != SplitKind::random && std::abs(share - options.validation) > 0.01) {
+    std::cout << ": the copies of a silhouette all go to the side that holds most of them";
+    if (share < options.validation) std::cout << ", and the latest samples repeat earlier ones";
+  }
+  std::cout << "; seed " << options.seed << ", " << options.threads << " threads)\n";
   return split;
 }
 
 Training train_network(GestureNet& net, const SampleRoot& root, const Split& split,
                         const TrainOptions& options) {
-  std::cout << "network: " << kNetworkDescription << "; " << weight_count(net) << " weights\n";
   Augmentation a = options.augmentation;
   std::string why;
   if (options.shift_by_classes) {
@@ -237,23 +273,199 @@ Check write_model(GestureNet& net, const SampleRoot& root, const std::vector<int
   return check;
 }
 
-void print_check(const Check& check, const char* checked_name) {
-  const ConfusionMatrix& confusion = check.confusion;
-  std::cout << "confusion matrix of the " << checked_name
-            << " samples (rows: true class, columns: predicted class):\n";
-  confusion.print(std::cout, false);
-  std::cout << checked_name << " accuracy per class, right with a score of 0.9 or more:\n"
-            << "class  samples  correct  accuracy\n";
+const char* const kSameSession =
+    "this figure is of the same session(s) as training and reads high on another day: record a "
+    "second session (at another hour or on another day) and train on both for a figure that "
+    "predicts one";
+
+// One training on a split of the samples (--split=time or random, or a single session), the
+// figure of its own validation samples.
+int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
+                        const TrainOptions& options) {
+  if (options.split == SplitKind::session) {
+    std::cout << (root.sessions.size() == 1
+                      ? "one session: validating on its latest samples, for there is no other "
+                        "session to score a model on\n"
+                      : "no class is held by two sessions: validating on the latest samples of "
+                        "each session instead\n");
+  }
+  const Split split = split_root(root, numbers, options);
+  torch::manual_seed(options.seed);
+  GestureNet net(kGestureClasses, options.dropout);
+  const std::vector<EpochStats> history = train_network(net, root, split, options).history;
+  std::cout << "calibration: none, for it needs a session that training did not see\n";
+
+  // Without validation samples the written model is checked on the training samples.
+  const std::vector<int>& checked = split.validation.empty() ? split.train : split.validation;
+  const char* const checked_name = split.validation.empty() ? "training" : "validation";
+  const Check check = write_model(net, root, checked, checked_name, options.output);
+  std::string meaning = kSameSession;
+  if (split.validation.empty()) {
+    meaning = "these are the training samples (--validation=0): the figure says nothing of "
+              "another day";
+  } else if (options.split == SplitKind::random) {
+    meaning = "a random pick validates on copies of training frames: the figure reads high "
+              "even within the session";
+  } else if (options.split == SplitKind::time && root.sessions.size() > 1) {
+    meaning = "this figure is of the sessions trained on and reads high on another day: "
+              "--split=session (the default) scores each session with a model that never saw it";
+  }
+  print_headline(std::cout, check.judged, meaning);
+  if (!write_report_image(options.png, history, check.confusion,
+                          std::string(checked_name) + " samples")) {
+    throw Failure("cannot write " + options.png);
+  }
+  return 0;
+}
+
+// Leaves each session out in turn; see run_leaving_sessions_out.
+void describe_folds(const SampleRoot& root, const std::vector<int>& numbers,
+                    const std::vector<Fold>& folds, const TrainOptions& options) {
+  std::cout << "validating by leaving one session out: " << folds.size()
+            << " models, each trained without one session and scored on it; then the model "
+               "written, trained on all "
+            << root.sessions.size() << " sessions (seed " << options.seed << ", "
+            << options.threads << " threads)\n";
+  const std::vector<int> every = every_sample(root);
+  Split pooled;  // validation: every sample some fold validates
+  for (const Fold& fold : folds) {
+    pooled.validation.insert(pooled.validation.end(), fold.split.validation.begin(),
+                             fold.split.validation.end());
+  }
+  std::sort(pooled.validation.begin(), pooled.validation.end());
+  std::set_difference(every.begin(), every.end(), pooled.validation.begin(),
+                      pooled.validation.end(), std::back_inserter(pooled.train));
+  const auto classes = describe_split(root.samples, numbers, pooled);
+  const auto sessions = sessions_per_class(root.samples);
+  std::cout << "class  samples  distinct  sessions  validated  distinct\n";
   for (int label = 0; label < kGestureClasses; ++label) {
-    printf("%5d  %7d  %7d  %8s\n", label, confusion.samples(label),
-           check.confident_per_class[label],
-           percent(check.confident_per_class[label], confusion.samples(label)).c_str());
+    const ClassSplit& c = classes[label];
+    printf("%5d  %7d  %8d  %8d  %9d  %8d\n", label, c.samples, c.distinct, sessions[label],
+           c.validation, c.validation_distinct);
   }
   fflush(stdout);
-  std::cout << checked_name << " accuracy: " << confusion.correct() << " of " << confusion.total()
-            << " (" << percent(confusion.correct(), confusion.total())
-            << "); right with a score of 0.9 or more: " << check.confident << " ("
-            << percent(check.confident, confusion.total()) << ")\n";
+  for (int label = 0; label < kGestureClasses; ++label) {
+    if (sessions[label] != 1) continue;
+    std::string session;
+    for (const Sample& sample : root.samples) {
+      if (sample.label == label) session = root.sessions[sample.session];
+    }
+    std::cout << "class " << label << " is held by one session only (" << session
+              << "): validated on its latest samples (--validation, " << options.validation
+              << "), a figure of the same session that reads high on another day\n";
+  }
+  warn_thin_validation(classes, options);
+}
+
+// What the calibration did on the held-out samples, judged as libtorch scores them.
+struct SureCounts {
+  int right = 0, wrong = 0;
+};
+
+SureCounts sure_counts(const torch::Tensor& logits, const std::vector<int>& labels,
+                       double temperature) {
+  const torch::Tensor scores = torch::softmax(logits / temperature, 1).contiguous();
+  const float* data = scores.data_ptr<float>();
+  SureCounts counts;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const Decision decision = decide(data + i * kGestureClasses);
+    if (!decision.confident) continue;
+    ++(decision.best == labels[i] ? counts.right : counts.wrong);
+  }
+  return counts;
+}
+
+double calibrate(std::vector<GestureNet>& nets, const SampleRoot& root,
+                 const std::vector<Fold>& folds) {
+  std::vector<torch::Tensor> logits;
+  std::vector<int> labels;
+  for (size_t k = 0; k < folds.size(); ++k) {
+    const std::vector<int>& held = folds[k].split.validation;
+    logits.push_back(logits_of(nets[k], inputs_of(root.samples, held)));
+    for (int i : held) labels.push_back(root.samples[i].label);
+  }
+  const torch::Tensor all = torch::cat(logits).contiguous();
+  const std::vector<float> values(all.data_ptr<float>(), all.data_ptr<float>() + all.numel());
+  const double temperature = fit_temperature(values, labels, kGestureClasses);
+  const SureCounts before = sure_counts(all, labels, 1), after = sure_counts(all, labels, temperature);
+  const int n = static_cast<int>(labels.size());
+  printf("calibration: the logits divided by %.2f, fitted on the held-out samples; right with a "
+         "score of 0.9 or more %s before, %s after; confident and wrong %s before, %s after\n",
+         temperature, percent(before.right, n).c_str(), percent(after.right, n).c_str(),
+         percent(before.wrong, n).c_str(), percent(after.wrong, n).c_str());
+  return temperature;
+}
+
+// Where a fold's model is written: kept in --fold-models, else a temporary file.
+std::string fold_model_path(const TrainOptions& options, int session) {
+  if (!options.fold_models.empty()) {
+    return (std::filesystem::path(options.fold_models) /
+            ("fold-" + std::to_string(session + 1) + ".tflite"))
+        .string();
+  }
+  return (std::filesystem::temp_directory_path() /
+          ("handglow-train-" + std::to_string(getpid()) + "-fold.tflite"))
+      .string();
+}
+
+// Each session scored by a model trained on the others, the scores calibrated on what they
+// held out, then the written model trained on every sample and calibrated alike.
+int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& numbers,
+                             const std::vector<Fold>& folds, const TrainOptions& options) {
+  describe_folds(root, numbers, folds, options);
+  if (!options.fold_models.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(options.fold_models, error);
+    if (error) throw Failure("cannot make " + options.fold_models + ": " + error.message());
+  }
+  std::vector<GestureNet> nets;
+  int epochs_kept = 0;
+  for (size_t k = 0; k < folds.size(); ++k) {
+    std::cout << "fold " << k + 1 << " of " << folds.size() << ": without "
+              << root.sessions[folds[k].session] << ", training on " << folds[k].split.train.size()
+              << ", validating on " << folds[k].split.validation.size() << "\n";
+    torch::manual_seed(options.seed);  // each fold starts as a training of its sessions alone
+    nets.emplace_back(kGestureClasses, options.dropout);
+    epochs_kept += train_network(nets.back(), root, folds[k].split, options).chosen_epoch;
+  }
+  const double temperature = calibrate(nets, root, folds);
+
+  ConfusionMatrix pooled;
+  std::vector<std::pair<std::string, ConfusionMatrix>> per_session;
+  for (size_t k = 0; k < folds.size(); ++k) {
+    divide_logits(nets[k], temperature);
+    const std::string path = fold_model_path(options, folds[k].session);
+    const Check check = write_model(nets[k], root, folds[k].split.validation, "held-out", path);
+    if (options.fold_models.empty()) std::filesystem::remove(path);
+    per_session.emplace_back(root.sessions[folds[k].session], check.judged);
+    pooled.merge(check.judged);
+  }
+
+  // The written model: every sample, the epochs the folds kept, the same calibration.
+  TrainOptions final_options = options;
+  final_options.epochs = static_cast<int>(
+      std::lround(static_cast<double>(epochs_kept) / static_cast<double>(folds.size())));
+  std::cout << "the model written: trained on all " << root.samples.size() << " samples for "
+            << final_options.epochs << " epochs";
+  if (options.epoch_choice != EpochChoice::last) std::cout << ", the mean of the folds' kept epochs";
+  std::cout << "\n";
+  const std::vector<int> all = every_sample(root);
+  torch::manual_seed(options.seed);
+  GestureNet net(kGestureClasses, options.dropout);
+  const std::vector<EpochStats> history =
+      train_network(net, root, {all, {}}, final_options).history;
+  divide_logits(net, temperature);
+  write_model(net, root, all, "training", options.output);
+
+  std::cout << "each session scored by the model trained without it:\n";
+  for (const auto& [session, judged] : per_session) print_session_figure(std::cout, session, judged);
+  print_headline(std::cout, pooled,
+                 "this is the figure to expect on another day: no session was scored by a "
+                 "model that had seen it");
+  if (!write_report_image(options.png, history, pooled, "held-out samples")) {
+    throw Failure("cannot write " + options.png);
+  }
+  return 0;
 }
 
 int run(const TrainOptions& options) {
@@ -261,25 +473,24 @@ int run(const TrainOptions& options) {
   check_writable(options.png);
   set_recording_window(options.window);
   const SampleRoot root = read_roots(options.roots);
-  const Split split = split_root(root, silhouette_numbers(root.samples), options);
-
+  const std::vector<int> numbers = silhouette_numbers(root.samples);
+  warn_thin_classes(root, numbers);
   torch::set_num_threads(options.threads);
-  torch::manual_seed(options.seed);
-  GestureNet net(kGestureClasses, options.dropout);
-  const std::vector<EpochStats> history = train_network(net, root, split, options).history;
+  GestureNet shape(kGestureClasses, options.dropout);
+  std::cout << "network: " << kNetworkDescription << "; " << weight_count(shape) << " weights\n";
 
-  // Without validation samples the written model is checked on the training samples.
-  const std::vector<int>& checked = split.validation.empty() ? split.train : split.validation;
-  const char* const checked_name = split.validation.empty() ? "training" : "validation";
-  const Check check = write_model(net, root, checked, checked_name, options.output);
-  print_check(check, checked_name);
-  if (!write_report_image(options.png, history, check.confusion,
-                          std::string(checked_name) + " samples")) {
-    throw Failure("cannot write " + options.png);
-  }
+  const auto sessions = sessions_per_class(root.samples);
+  const bool across_sessions =
+      options.split == SplitKind::session &&
+      std::any_of(sessions.begin(), sessions.end(), [](int n) { return n > 1; });
+  const int status = across_sessions
+                         ? run_leaving_sessions_out(
+                               root, numbers,
+                               session_folds(root.samples, numbers, options.validation), options)
+                         : run_within_sessions(root, numbers, options);
   std::cout << "wrote " << options.output << " (" << std::filesystem::file_size(options.output)
             << " bytes) and " << options.png << "\n";
-  return 0;
+  return status;
 }
 
 }  // namespace

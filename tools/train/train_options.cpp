@@ -21,14 +21,17 @@ const char* const kTrainUsage =
     "  --dropout=F          share of the dense layer's inputs dropped while training\n"
     "                       (default 0.7)\n"
     "  --validation=F       share of each class held out for validation, 0 to below 1\n"
-    "                       (default 0.2)\n"
-    "  --split=time|session|random\n"
-    "                       validate on the latest samples of each session and class, no copy\n"
-    "                       of them in training (default time); on one session's whole\n"
-    "                       capture of each class captured in several (a hold the model never\n"
-    "                       saw; --validation is then not used for them); or on a random\n"
-    "                       pick, which is optimistic: copies of the validation frames stay\n"
-    "                       in training\n"
+    "                       (default 0.2), from the latest samples of each session\n"
+    "  --split=session|time|random\n"
+    "                       session (default): score each session with a model trained on\n"
+    "                       the others, the figure to expect on another day, then train the\n"
+    "                       written model on all of them; a class of one session, and a root\n"
+    "                       of one session, validate on their latest samples as time does.\n"
+    "                       time: validate on the latest samples of each session and class,\n"
+    "                       no copy of them in training. random: a random pick, optimistic:\n"
+    "                       copies of the validation frames stay in training\n"
+    "  --fold-models=DIR    keep the model of each held-out session (--split=session) as\n"
+    "                       DIR/fold-N.tflite, N the root's place on the command line\n"
     "  --choose-epoch=last|best|accuracy\n"
     "                       keep the last epoch (default), or the epoch of the lowest\n"
     "                       validation loss, or of the most validation samples right with a\n"
@@ -163,7 +166,10 @@ void apply(TrainOptions& options, const std::string& name, const std::string& va
   } else if (name == "split") {
     options.split = one_of<SplitKind>(
         name, value,
-        {{"time", SplitKind::time}, {"session", SplitKind::session}, {"random", SplitKind::random}});
+        {{"session", SplitKind::session}, {"time", SplitKind::time}, {"random", SplitKind::random}});
+  } else if (name == "fold-models") {
+    if (value.empty()) throw UsageError("--fold-models: needs a directory");
+    options.fold_models = value;
   } else if (name == "choose-epoch") {
     options.epoch_choice = one_of<EpochChoice>(name, value,
                                                {{"best", EpochChoice::loss},
@@ -186,7 +192,8 @@ std::string default_png(const std::string& output) {
 bool takes_value(const std::string& name) {
   static const char* const names[] = {
       "epochs", "batch",   "learning-rate", "weight-decay", "dropout", "validation", "split",
-      "choose-epoch", "shift", "zoom", "outline", "mirror", "seed", "threads", "png", "window"};
+      "choose-epoch", "shift", "zoom", "outline", "mirror", "seed", "threads", "png", "window",
+      "fold-models"};
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 

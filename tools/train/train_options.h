@@ -11,9 +11,9 @@
 #include "epoch_choice.h"
 #include "frame_render.h"
 
-// What validates: each session's latest samples of each class, one session's whole capture of
-// each class, or a random pick.
-enum class SplitKind { time, session, random };
+// What validates: each session in turn, scored by a model trained on the others (with one
+// session, its latest samples); each session's latest samples of each class; or a random pick.
+enum class SplitKind { session, time, random };
 
 struct TrainOptions {
   std::vector<std::string> roots;  // one capture session each
@@ -25,7 +25,8 @@ struct TrainOptions {
   double weight_decay = 0.01;
   double dropout = 0.7;
   double validation = 0.2;  // the share of each class held out
-  SplitKind split = SplitKind::time;
+  SplitKind split = SplitKind::session;
+  std::string fold_models;  // where the models of the held-out sessions are kept; none if empty
   // An epoch chosen by the validation samples would make their figure read high.
   EpochChoice epoch_choice = EpochChoice::last;
   Augmentation augmentation;

@@ -138,13 +138,28 @@ Training train(GestureNet& net, const std::vector<Sample>& samples, const Split&
   return training;
 }
 
-torch::Tensor scores_of(GestureNet& net, const torch::Tensor& inputs) {
+namespace {
+
+// A function of the network over inputs, without gradients, in chunks.
+template <typename Pass>
+torch::Tensor in_chunks(GestureNet& net, const torch::Tensor& inputs, Pass pass) {
   torch::NoGradGuard no_grad;
+  net->eval();
   std::vector<torch::Tensor> chunks;
   for (int64_t start = 0; start < inputs.size(0); start += kChunk) {
     const int64_t end = std::min(start + kChunk, inputs.size(0));
-    chunks.push_back(net->scores(inputs.slice(0, start, end)));
+    chunks.push_back(pass(inputs.slice(0, start, end)));
   }
   return chunks.empty() ? torch::empty({0, net->dense->options.out_features()})
                         : torch::cat(chunks);
+}
+
+}  // namespace
+
+torch::Tensor scores_of(GestureNet& net, const torch::Tensor& inputs) {
+  return in_chunks(net, inputs, [&](const torch::Tensor& x) { return net->scores(x); });
+}
+
+torch::Tensor logits_of(GestureNet& net, const torch::Tensor& inputs) {
+  return in_chunks(net, inputs, [&](const torch::Tensor& x) { return net->forward(x); });
 }

@@ -38,3 +38,5 @@ Training train(GestureNet& net, const std::vector<Sample>& samples, const Split&
 
 // Softmax scores [n, classes] of inputs, without gradients, in chunks.
 torch::Tensor scores_of(GestureNet& net, const torch::Tensor& inputs);
+// The logits [n, classes] before that softmax.
+torch::Tensor logits_of(GestureNet& net, const torch::Tensor& inputs);

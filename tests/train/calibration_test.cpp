@@ -1,0 +1,78 @@
+// The temperature fitted on held-out logits: an overconfident model is made less sure, so that
+// confidently wrong answers become rare while most confident right ones stay; a model that is
+// not overconfident is left alone.
+#include "calibration.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kClasses = 6;
+
+struct Sure {
+  int right = 0, wrong = 0;
+};
+
+// How many of the samples handglow would act on, right and wrong, with the logits divided by t.
+Sure sure_at(const std::vector<float>& logits, const std::vector<int>& labels, double t) {
+  Sure sure;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const float* row = logits.data() + i * kClasses;
+    int best = 0;
+    for (int k = 1; k < kClasses; ++k) best = row[k] > row[best] ? k : best;
+    double total = 0;
+    for (int k = 0; k < kClasses; ++k) total += std::exp((row[k] - row[best]) / t);
+    if (1 / total < 0.9) continue;
+    ++(best == labels[i] ? sure.right : sure.wrong);
+  }
+  return sure;
+}
+
+// n samples: the right class's logit `right_margin` above the rest, or a wrong class's
+// `wrong_margin` above the rest for a share `wrong` of them; margins spread by a normal.
+void make(std::vector<float>& logits, std::vector<int>& labels, int n, double wrong,
+          double right_margin, double wrong_margin, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> pick(0, 1);
+  std::normal_distribution<double> spread(0, 1.5);
+  for (int i = 0; i < n; ++i) {
+    const int label = i % kClasses;
+    const bool mistaken = pick(rng) < wrong;
+    const int top = mistaken ? (label + 1) % kClasses : label;
+    for (int k = 0; k < kClasses; ++k) {
+      logits.push_back(k == top ? static_cast<float>((mistaken ? wrong_margin : right_margin) +
+                                                     spread(rng))
+                                : 0.0f);
+    }
+    labels.push_back(label);
+  }
+}
+
+TEST(Calibration, AnOverconfidentModelIsMadeLessSureWithoutLosingItsSureRightAnswers) {
+  std::vector<float> logits;
+  std::vector<int> labels;
+  // A model right on 70% of another day's samples, as sure of its mistakes as of the rest.
+  make(logits, labels, 3000, 0.3, 9, 6, 1);
+  const Sure before = sure_at(logits, labels, 1);
+  const double t = fit_temperature(logits, labels, kClasses);
+  const Sure after = sure_at(logits, labels, t);
+  EXPECT_GT(t, 1.2);
+  EXPECT_LE(t, kMaxTemperature);
+  EXPECT_LT(after.wrong, before.wrong / 2) << "T " << t;
+  EXPECT_GT(after.right, before.right / 2) << "T " << t;
+  EXPECT_EQ(fit_temperature(logits, labels, kClasses), t) << "not the same for the same logits";
+}
+
+TEST(Calibration, AModelThatIsNotOverconfidentKeepsItsScores) {
+  std::vector<float> logits;
+  std::vector<int> labels;
+  make(logits, labels, 600, 0.02, 3, 0.5, 2);  // right nearly always, yet barely sure
+  EXPECT_EQ(fit_temperature(logits, labels, kClasses), 1);
+  EXPECT_EQ(fit_temperature({}, {}, kClasses), 1);
+}
+
+}  // namespace

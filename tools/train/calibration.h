@@ -1,0 +1,21 @@
+// Calibration: a temperature that divides the logits before the softmax, fitted on samples of
+// sessions that the scoring model never saw, so that a score of 0.9 or more stays a sure one
+// on another day. Written into the model by dividing the dense layer's weights and bias by it:
+// the same operators, the same tensors.
+#pragma once
+
+#include <vector>
+
+// The most a fit may choose: beyond it hardly any score reaches 0.9.
+inline constexpr double kMaxTemperature = 20;
+// A wrong answer given with a score of 0.9 or more costs as much as this many right ones gain:
+// the odds that such a score states (0.9 against 0.1).
+inline constexpr double kWrongCost = 9;
+
+// logits: n rows of `classes` values; labels: n classes. Of the temperatures from 1 to
+// kMaxTemperature (200 steps, evenly spaced in their logarithm), the one at which the answers
+// that handglow acts on (the best class with a score of 0.9 or more) are right most often less
+// kWrongCost times as often wrong; the lowest such. 1 for no samples, and never below 1: a model
+// is never made surer than it was trained to be. The same logits give the same temperature.
+double fit_temperature(const std::vector<float>& logits, const std::vector<int>& labels,
+                       int classes);
