@@ -9,7 +9,7 @@
 
 #include "augment.h"
 #include "epoch_choice.h"
-#include "frame_render.h"
+#include "recording_root.h"
 
 // What validates: each session's latest samples of each class, one session's whole capture of
 // each class, or a random pick.
@@ -33,7 +33,8 @@ struct TrainOptions {
   bool shift_by_classes = true;
   uint64_t seed = 1;
   int threads = 0;  // the machine's cores, at most 4, unless given
-  std::optional<TemperatureWindow> window;  // what recordings are rendered over
+  std::optional<WindowOption> window;  // what recordings are rendered over
+  bool vary_frames = true;  // frame files varied in the temperature domain (frame_variation.h)
   bool help = false;
 };
 
