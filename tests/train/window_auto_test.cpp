@@ -162,7 +162,7 @@ TEST(WindowAuto, VariationIsDeterministicAndOnlyForFrameFiles) {
   EXPECT_EQ(contents(dir.file("a.tflite")), contents(dir.file("b.tflite")));
   EXPECT_NE(contents(dir.file("a.tflite")), contents(dir.file("off.tflite")));
   const Finished images = run_command({HANDGLOW_TRAIN_BIN, dir.file("images"), dir.file("i.tflite"),
-                                       "--epochs=1", "--threads=1"});
+                                       "--epochs=1", "--threads=1", "--vary-frames=on"});
   ASSERT_EQ(images.status, 0) << images.err;
   EXPECT_NE(images.out.find("frame files varied in the temperature domain: off (no frame files)\n"),
             std::string::npos) << images.out;

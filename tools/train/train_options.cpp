@@ -46,7 +46,7 @@ const char* const kTrainUsage =
     "                       mirror half the training samples left to right: not at all\n"
     "                       (default), keeping their class, or swapping classes A and B\n"
     "  --vary-frames=on|off each epoch, train on new variations of the frame files' frames\n"
-    "                       (default on): room and hand warmer or cooler, the hand nearer,\n"
+    "                       (default off): room and hand warmer or cooler, the hand nearer,\n"
     "                       farther, moved and turned by less than a sensor pixel, each pixel's\n"
     "                       offset and noise, the window a degree off; rendered by handglow's\n"
     "                       own rendering. Captured images are never varied so\n"

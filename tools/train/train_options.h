@@ -34,7 +34,9 @@ struct TrainOptions {
   uint64_t seed = 1;
   int threads = 0;  // the machine's cores, at most 4, unless given
   std::optional<WindowOption> window;  // what recordings are rendered over
-  bool vary_frames = true;  // frame files varied in the temperature domain (frame_variation.h)
+  // Frame files varied in the temperature domain (frame_variation.h): off, since on simulated
+  // unseen sessions it scored lower than without.
+  bool vary_frames = false;
   bool help = false;
 };
 
