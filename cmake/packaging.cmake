@@ -14,6 +14,9 @@ set(components board sim)
 install(TARGETS handglow handglow-eval handglow-record handglow-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT board)
 install(FILES models/hand.tflite DESTINATION ${CMAKE_INSTALL_DATADIR}/handglow COMPONENT board)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/handglow COMPONENT board)
+# The systemd user unit that starts it in the graphical session over the window of the day.
+install(FILES debian/handglow.user.service DESTINATION lib/systemd/user RENAME handglow.service
+        COMPONENT board)
 handglow_written_manpage(handglow board)
 handglow_help2man_page(handglow-eval board "score a gesture model on a sample root")
 handglow_help2man_page(handglow-record board "record the AMG8833's raw frames into a frame file")

@@ -9,6 +9,8 @@
 
 #include "gesture.h"
 #include "model_admission.h"
+#include "model_window.h"
+#include "sensor.h"
 #include "tensor_indices.h"
 
 std::unique_ptr<tflite::Interpreter> interpreter;
@@ -29,6 +31,7 @@ int model_init(char* path) {
   static tflite::ops::builtin::BuiltinOpResolver resolver;
   static tflite::InterpreterBuilder builder(*model, resolver);
   if (build_and_admit(builder, interpreter) != 0) return -1;
+  warn_about_model_window(*model, path, tem_l, tem_h);
   in_index = interpreter->inputs()[0];
   out_index = interpreter->outputs()[0];
   printf("in index:%d,out index:%d\n", in_index, out_index);

@@ -136,10 +136,10 @@ TEST(RecordingRoot, TrainsAndEvaluatesWithTheWindow) {
   EXPECT_EQ(no_window.status, 1);
   EXPECT_EQ(no_window.err, "handglow-eval: " + dir.file("root/0/a-session.jpg") +
                                " holds raw frames: give the temperature window to render them "
-                               "over with --window=L,H\n");
+                               "over with --window=L,H, or --window=auto\n");
   const Finished bad = run_command({HANDGLOW_TRAIN_BIN, dir.file("root"), model, "--window=20,20"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.err.find("--window: not L,H (two different whole degrees): '20,20'"), std::string::npos)
+  EXPECT_NE(bad.err.find("--window: auto or L,H (two different whole degrees), not '20,20'"), std::string::npos)
       << bad.err;
 }
 

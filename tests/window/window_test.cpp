@@ -205,3 +205,40 @@ TEST(Window, RefusesWhatItCannotRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window of the day in one step: the command runs with the window before its arguments,
+// and not at all when no window can be chosen.
+TEST(Window, RunsTheCommandOverTheWindowItChose) {
+  ScratchDir dir;
+  std::string scene, room;
+  for (const SimulatedFrame& frame : simulate({"live", 18, 28, 1.3, 1.6}, 31, 9)) {
+    scene += format_frame(frame.quarters) + "\n";
+  }
+  for (const SimulatedFrame& frame : simulate({"room", 18, NAN, 1.3, 1.6}, 31, 9)) {
+    room += format_frame(frame.quarters) + "\n";
+  }
+  write_file(dir.file("scene"), scene);
+  write_file(dir.file("room"), room);
+  const Finished run = run_command(sim_command({"--sequence=" + dir.file("scene")},
+                                               {window_bin(), "--live", "3", "--", "echo", "model.tflite"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto window = last_line_window(run.out.substr(0, run.out.rfind('\n', run.out.size() - 2) + 1));
+  ASSERT_TRUE(window) << run.out;
+  EXPECT_TRUE(run.out.ends_with(std::to_string(window->low) + " " + std::to_string(window->high) + "\n" +
+                                std::to_string(window->low) + " " + std::to_string(window->high) +
+                                " model.tflite\n")) << run.out;
+
+  const Finished none = run_command(sim_command({"--sequence=" + dir.file("room")},
+                                                {window_bin(), "--live", "3", "--", "echo", "ran"}));
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out.find("ran"), std::string::npos) << none.out;
+  EXPECT_NE(none.err.find("no warm object"), std::string::npos) << none.err;
+  const Finished missing = run_command({window_bin(), dir.file("scene"), "--", dir.file("no-such")});
+  EXPECT_EQ(missing.status, 127);
+  EXPECT_TRUE(missing.err.ends_with("handglow-window: cannot run " + dir.file("no-such") +
+                                    ": No such file or directory\n")) << missing.err;
+}
+
+}  // namespace

@@ -23,6 +23,13 @@ int TfliteModel::add_buffer(const void* data, size_t size) {
   return static_cast<int>(model_.buffers.size() - 1);
 }
 
+void TfliteModel::add_metadata(const std::string& name, const std::string& value) {
+  auto entry = std::make_unique<tflite::MetadataT>();
+  entry->name = name;
+  entry->buffer = static_cast<uint32_t>(add_buffer(value.data(), value.size()));
+  model_.metadata.push_back(std::move(entry));
+}
+
 int TfliteModel::add_tensor(const std::vector<int32_t>& shape, tflite::TensorType type,
                             const std::string& name) {
   auto tensor = std::make_unique<tflite::TensorT>();

@@ -25,6 +25,8 @@ class TfliteModel {
   // An operator the built-in resolver does not know, by its custom name.
   void add_custom_operator(const std::string& name, const std::vector<int32_t>& inputs,
                            const std::vector<int32_t>& outputs);
+  // A named entry of the model's metadata, which TensorFlow Lite keeps but does not read.
+  void add_metadata(const std::string& name, const std::string& value);
   void set_inputs(const std::vector<int32_t>& tensors);
   void set_outputs(const std::vector<int32_t>& tensors);
 

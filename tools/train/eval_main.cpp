@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "confusion.h"
@@ -10,29 +11,33 @@
 #include "recording_root.h"
 #include "sample_root.h"
 #include "tflite_scorer.h"
+#include "window_record.h"
 
 namespace {
 
 const char* const kProgram = "handglow-eval";
 
 const char* const kUsage =
-    "usage: handglow-eval MODEL.tflite SAMPLE_ROOT... [--window=L,H]\n"
+    "usage: handglow-eval MODEL.tflite SAMPLE_ROOT... [--window=L,H|auto]\n"
     "Scores every sample of the SAMPLE_ROOTs (directories 0 to 5 of 40x40 one-channel images,\n"
     "merged class by class) with the model, as handglow does: an answer is correct when its\n"
     "best class is the right one with a score of 0.9 or more. Frame files in the roots are\n"
-    "rendered over handglow's window L,H.\n";
+    "rendered over handglow's window L,H, or each root over its own (auto: handglow-window's\n"
+    "choice from that root's recordings alone). The window the model was trained over is\n"
+    "printed, and a window that does not suit it warned about.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {  // --window=L,H anywhere; the rest stays in its order
+  std::optional<WindowOption> window;
+  for (int i = 1; i < argc; ++i) {  // --window=... anywhere; the rest stays in its order
     if (!std::string(argv[i]).starts_with("--window=")) continue;
-    const auto window = parse_window(argv[i] + 9);
+    window = parse_window_option(argv[i] + 9);
     if (!window) {
-      std::cerr << kProgram << ": --window: not L,H (two different whole degrees): '" << argv[i] + 9 << "'\n";
+      std::cerr << kProgram << ": " << window_option_error(argv[i] + 9) << "\n";
       return 2;
     }
-    set_recording_window(window);
+    set_window_option(window);
     std::copy(argv + i + 1, argv + argc, argv + i);
     --argc;
     --i;
@@ -49,6 +54,11 @@ int main(int argc, char** argv) {
     TfliteScorer scorer(argv[1]);
     const SampleRoot root = read_sessions({argv + 2, argv + argc}, kProgram, std::cerr);
     std::cout << "model " << argv[1] << ": " << scorer.describe() << "\n";
+    const RecordedWindow recorded = recorded_window_of(scorer.model());
+    std::cout << "trained over the window: " << describe(recorded) << "\n";
+    if (const auto warning = scoring_window_warning(recorded, window, chosen_root_windows())) {
+      std::cerr << kProgram << ": warning: " << *warning << "\n";
+    }
     std::cout << root.samples.size() << " samples in " << root.sessions.size() << " session(s) ("
               << class_counts(root) << ")\n";
 

@@ -1,12 +1,66 @@
 #include "recording_root.h"
 
+#include <cstdio>
+#include <opencv2/core.hpp>
+
+#include "window_choice.h"
+
 namespace {
 
-std::optional<TemperatureWindow> recording_window;
+std::optional<WindowOption> recording_window;
+std::vector<TemperatureWindow> root_windows;  // per root: each root's, in the order read
+
+std::string window_text(TemperatureWindow window) {
+  return std::to_string(window.low) + "," + std::to_string(window.high);
+}
+
+bool all_white(const cv::Mat& silhouette) {
+  return static_cast<size_t>(cv::countNonZero(silhouette)) == silhouette.total();
+}
+
+std::string file_of(const Sample& sample) { return sample.path.substr(0, sample.path.rfind(':')); }
+
+// Each frame file whose every frame comes out white: its hand never reaches the threshold.
+void warn_about_white_files(const SampleRoot& root, const std::string& program, std::ostream& out) {
+  const std::vector<Sample>& samples = root.samples;
+  for (size_t i = 0; i < samples.size();) {
+    if (!samples[i].frame) {
+      ++i;
+      continue;
+    }
+    const std::string file = file_of(samples[i]);
+    const TemperatureWindow window = samples[i].window;
+    bool white = true;
+    for (; i < samples.size() && samples[i].frame && file_of(samples[i]) == file; ++i) {
+      white = white && all_white(samples[i].silhouette);
+    }
+    if (white) {
+      out << program << ": warning: " << file << ": every frame's silhouette is white over the window "
+          << window_text(window) << " (black from " << silhouette_threshold(window).value_or(0)
+          << " °C): right for a recording of no hand; for a hand the window is too high "
+             "(handglow-window chooses one, or --window=auto)\n";
+    }
+  }
+}
 
 }  // namespace
 
-void set_recording_window(std::optional<TemperatureWindow> window) { recording_window = window; }
+std::optional<WindowOption> parse_window_option(const std::string& text) {
+  if (text == "auto") return WindowOption{true, {}};
+  const auto window = parse_window(text);
+  if (!window) return std::nullopt;
+  return WindowOption{false, *window};
+}
+
+std::string window_option_error(const std::string& text) {
+  return "--window: auto or L,H (two different whole degrees), not '" + text + "'";
+}
+
+void set_recording_window(std::optional<TemperatureWindow> window) {
+  recording_window = window ? std::optional(WindowOption{false, *window}) : std::nullopt;
+}
+
+void set_window_option(const std::optional<WindowOption>& option) { recording_window = option; }
 
 bool is_recording(const std::filesystem::path& file) { return is_frame_file(file.string()); }
 
@@ -23,13 +77,63 @@ void read_recording(const std::filesystem::path& file, int label, SampleRoot& ro
   if (!recording_window) {
     throw SampleRootError(file.string() +
                           " holds raw frames: give the temperature window to render them "
-                          "over with --window=L,H");
+                          "over with --window=L,H, or --window=auto");
   }
   for (const FrameLine& frame : frames) {
-    Sample sample{file.string() + ":" + std::to_string(frame.line), label,
-                  silhouette_of_frame(frame.quarters, *recording_window)};
+    Sample sample{file.string() + ":" + std::to_string(frame.line), label, cv::Mat()};
+    sample.frame = frame.quarters;
+    if (!recording_window->per_root) {
+      sample.window = recording_window->window;
+      sample.silhouette = silhouette_of_frame(frame.quarters, sample.window);
+    }
     sample.written = (*written)++;
     root.samples.push_back(std::move(sample));
     ++root.per_class[label];
   }
 }
+
+void render_recordings(SampleRoot& root, const std::string& path, const std::string& program,
+                       std::ostream& info, std::ostream& out) {
+  if (!recording_window) return;
+  std::vector<RawFrame> frames;
+  for (const Sample& sample : root.samples) {
+    if (sample.frame) frames.push_back(*sample.frame);
+  }
+  if (!recording_window->per_root) {
+    warn_about_white_files(root, program, out);
+    return;
+  }
+  if (frames.empty()) {
+    throw SampleRootError(path + " holds no frame files: --window=auto chooses each root's "
+                                 "window from its recordings; give captured images their "
+                                 "window with --window=L,H");
+  }
+  WindowChoice choice;
+  try {
+    choice = choose_window(frames);
+  } catch (const NoWarmObject& e) {
+    throw SampleRootError(path + ": its recordings cannot give a window: " + e.what());
+  }
+  for (Sample& sample : root.samples) {
+    if (!sample.frame) continue;
+    sample.window = choice.window;
+    sample.silhouette = silhouette_of_frame(*sample.frame, choice.window);
+  }
+  root_windows.push_back(choice.window);
+  char line[160];
+  snprintf(line, sizeof line, "%s: window %d,%d (black from %d °C; room %.1f °C, hand %.1f °C)\n",
+           path.c_str(), choice.window.low, choice.window.high, choice.threshold, choice.room,
+           choice.hand);
+  info << line;
+  warn_about_white_files(root, program, out);
+}
+
+std::string recorded_windows() {
+  if (!recording_window) return "";
+  if (!recording_window->per_root) return window_text(recording_window->window);
+  std::string text = "auto";
+  for (const TemperatureWindow window : root_windows) text += " " + window_text(window);
+  return text;
+}
+
+const std::vector<TemperatureWindow>& chosen_root_windows() { return root_windows; }

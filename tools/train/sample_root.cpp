@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <iostream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
@@ -153,6 +154,7 @@ SampleRoot read_sessions(const std::vector<std::string>& paths, const std::strin
   for (const std::string& path : paths) {
     SampleRoot root = read_sample_root(path);
     report_skipped(root, program, out);
+    render_recordings(root, path, program, std::cout, out);
     require_samples(root, path);
     const int session = static_cast<int>(merged.sessions.size());
     for (Sample& sample : root.samples) {

@@ -6,11 +6,13 @@
 
 #include <array>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "frame_render.h"
 #include "gesture.h"
 
 struct Sample {
@@ -22,6 +24,9 @@ struct Sample {
   // Frame files: the frame's place among the directory's frame files in name order.
   int written = 0;
   int session = 0;  // the root it came from, in the order the roots were given
+  // Frame files: the raw frame, and the window its silhouette was rendered over.
+  std::optional<RawFrame> frame = std::nullopt;
+  TemperatureWindow window{};
 };
 
 struct SkippedFile {

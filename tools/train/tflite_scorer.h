@@ -32,6 +32,8 @@ class TfliteScorer {
 
   // "input float32 [1,40,40,3], output float32 [1,6]".
   std::string describe() const;
+  // The loaded model, for what its file records besides the graph.
+  const tflite::FlatBufferModel& model() const { return *model_; }
   // The mean time of the Invoke calls so far, in milliseconds.
   double mean_invoke_ms() const;
 

@@ -31,6 +31,8 @@
 #include "tflite_scorer.h"
 #include "train_options.h"
 #include "trainer.h"
+#include "model_window.h"
+#include "window_record.h"
 
 namespace {
 
@@ -223,12 +225,18 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
   std::cout << "augmentation: shifts up to " << a.shift << " sensor pixel(s)" << why << ", zoom up to "
             << a.zoom << ", outline changes " << a.outline << ", mirroring " << (a.mirror ? "on" : "off") << "; dropout "
             << options.dropout << ", weight decay " << options.weight_decay << "\n";
+  FrameVariation frames;
+  frames.on = options.vary_frames &&
+              std::any_of(root.samples.begin(), root.samples.end(),
+                          [](const Sample& sample) { return sample.frame.has_value(); });
+  std::cout << "frame files varied in the temperature domain: "
+            << (frames.on ? "on" : options.vary_frames ? "off (no frame files)" : "off") << "\n";
   Progress progress(std::cout, isatty(STDOUT_FILENO), options.epochs);
   const auto start = std::chrono::steady_clock::now();
   const Training training =
       train(net, root.samples, split,
             {options.epochs, options.batch, options.learning_rate, options.weight_decay,
-             options.seed, a, options.epoch_choice},
+             options.seed, a, options.epoch_choice, frames},
             progress);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   printf("training took %.1f s\n", took.count());
@@ -246,11 +254,15 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
   return training;
 }
 
-// Writes the model and fails, removing it, unless TensorFlow Lite scores every checked sample
-// as libtorch did.
+// Writes the model, with the window it was trained over, and fails, removing it, unless
+// TensorFlow Lite scores every checked sample as libtorch did.
 Check write_model(GestureNet& net, const SampleRoot& root, const std::vector<int>& checked,
                   const char* checked_name, const std::string& path) {
-  if (!to_tflite(net).write(path)) throw Failure("cannot write " + path + ": " + strerror(errno));
+  TfliteModel model = to_tflite(net);
+  if (const std::string windows = recorded_windows(); !windows.empty()) {
+    model.add_metadata(kWindowMetadataName, windows);
+  }
+  if (!model.write(path)) throw Failure("cannot write " + path + ": " + strerror(errno));
   Check check;
   try {
     check = check_model(path, net, root.samples, checked);
@@ -471,7 +483,10 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
 int run(const TrainOptions& options) {
   check_writable(options.output);
   check_writable(options.png);
-  set_recording_window(options.window);
+  set_window_option(options.window);
+  if (const auto warning = training_window_warning(options.window)) {
+    std::cerr << kProgram << ": warning: " << *warning << "\n";
+  }
   const SampleRoot root = read_roots(options.roots);
   const std::vector<int> numbers = silhouette_numbers(root.samples);
   warn_thin_classes(root, numbers);

@@ -48,11 +48,18 @@ const char* const kTrainUsage =
     "  --mirror=off|keep|A:B,...\n"
     "                       mirror half the training samples left to right: not at all\n"
     "                       (default), keeping their class, or swapping classes A and B\n"
+    "  --vary-frames=on|off each epoch, train on new variations of the frame files' frames\n"
+    "                       (default off): room and hand warmer or cooler, the hand nearer,\n"
+    "                       farther, moved and turned by less than a sensor pixel, each pixel's\n"
+    "                       offset and noise, the window a degree off; rendered by handglow's\n"
+    "                       own rendering. Captured images are never varied so\n"
     "  --seed=N             seed of the split, the initial weights and the order (default 1)\n"
     "  --threads=N          threads of the training (default: the cores, at most 4)\n"
     "  --png=PATH           the training curves and confusion matrix as a PNG picture\n"
     "                       (default: OUTPUT.png, next to the model)\n"
-    "  --window=L,H         render the frame files of the roots over handglow's window L,H\n"
+    "  --window=L,H|auto    render the frame files of the roots over handglow's window L,H,\n"
+    "                       or each root over its own, chosen from its recordings alone by\n"
+    "                       handglow-window's rule (auto); the model records it\n"
     "  --help               this text\n";
 
 namespace {
@@ -141,8 +148,8 @@ void apply(TrainOptions& options, const std::string& name, const std::string& va
       throw UsageError("--validation: must be at least 0 and below 1, not " + value);
     }
   } else if (name == "window") {
-    options.window = parse_window(value);
-    if (!options.window) throw UsageError("--window: not L,H (two different whole degrees): '" + value + "'");
+    options.window = parse_window_option(value);
+    if (!options.window) throw UsageError(window_option_error(value));
   } else if (name == "weight-decay") {
     options.weight_decay = parse_number<double>(name, value);
     if (!(options.weight_decay >= 0) || !std::isfinite(options.weight_decay)) {
@@ -175,6 +182,8 @@ void apply(TrainOptions& options, const std::string& name, const std::string& va
                                                {{"best", EpochChoice::loss},
                                                 {"accuracy", EpochChoice::accuracy},
                                                 {"last", EpochChoice::last}});
+  } else if (name == "vary-frames") {
+    options.vary_frames = one_of<bool>(name, value, {{"on", true}, {"off", false}});
   } else if (name == "mirror") {
     parse_mirror(value, options.augmentation);
   } else if (name == "png") {
@@ -193,7 +202,7 @@ bool takes_value(const std::string& name) {
   static const char* const names[] = {
       "epochs", "batch",   "learning-rate", "weight-decay", "dropout", "validation", "split",
       "choose-epoch", "shift", "zoom", "outline", "mirror", "seed", "threads", "png", "window",
-      "fold-models"};
+      "fold-models", "vary-frames"};
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 

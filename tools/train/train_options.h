@@ -9,7 +9,7 @@
 
 #include "augment.h"
 #include "epoch_choice.h"
-#include "frame_render.h"
+#include "recording_root.h"
 
 // What validates: each session in turn, scored by a model trained on the others (with one
 // session, its latest samples); each session's latest samples of each class; or a random pick.
@@ -34,7 +34,10 @@ struct TrainOptions {
   bool shift_by_classes = true;
   uint64_t seed = 1;
   int threads = 0;  // the machine's cores, at most 4, unless given
-  std::optional<TemperatureWindow> window;  // what recordings are rendered over
+  std::optional<WindowOption> window;  // what recordings are rendered over
+  // Frame files varied in the temperature domain (frame_variation.h): off, since on simulated
+  // unseen sessions it scored lower than without.
+  bool vary_frames = false;
   bool help = false;
 };
 

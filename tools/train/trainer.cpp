@@ -105,7 +105,10 @@ Training train(GestureNet& net, const std::vector<Sample>& samples, const Split&
       const std::vector<int> batch(order.begin() + start,
                                    order.begin() + std::min(start + settings.batch, total));
       torch::Tensor labels = labels_of(samples, batch);
-      torch::Tensor inputs = inputs_of(samples, batch);
+      torch::Tensor inputs =
+          settings.frames.on
+              ? varied_inputs_of(samples, batch, settings.frames, epoch_seed(settings.seed, epoch))
+              : inputs_of(samples, batch);
       if (settings.augmentation.any()) augment(inputs, labels, settings.augmentation);
       optimizer.zero_grad();
       const torch::Tensor logits = net->forward(inputs);

@@ -10,6 +10,7 @@
 #include "progress.h"
 #include "sample_root.h"
 #include "split.h"
+#include "varied_inputs.h"
 
 struct TrainSettings {
   int epochs;
@@ -19,6 +20,7 @@ struct TrainSettings {
   uint64_t seed;  // the order of the training samples; libtorch's seed sets the weights
   Augmentation augmentation;
   EpochChoice choice;
+  FrameVariation frames{};  // frame files varied in the temperature domain when on
 };
 
 struct Training {

@@ -9,6 +9,10 @@ namespace {
 constexpr int kWarmQuarters = 10;   // a warm object reads 2.5 degrees or more above its frame's room
 constexpr int kRoomRank = 15;       // each frame's coolest quarter: 16 of its 64 pixels
 constexpr double kRoomTopShare = 0.95;
+// The hand the threshold must stay below: the hottest pixel that three warm frames of four
+// reach. Below the median, so that a session whose hand reads only a few degrees above a warm
+// room, or shows as a pixel or two, is not left white in half of its frames.
+constexpr double kHandReachedShare = 0.25;
 
 double median(std::vector<int> values) {
   std::sort(values.begin(), values.end());
@@ -70,15 +74,17 @@ WindowChoice choose_window(const std::vector<RawFrame>& frames) {
                        degrees(choice.room) + ", hottest pixel of all " + degrees(celsius_of(top)) + ")");
   }
   choice.hand = median(hottest);
-  // Half-way between the room's warmest pixels and the hand, on a whole degree strictly above
-  // the room's warmest and at most the hand.
+  choice.hand_reached = share(hottest, kHandReachedShare);
+  // Half-way between the room's warmest pixels and the hand that most frames reach, on a whole
+  // degree strictly above the room's warmest and at most that hand.
   const int lowest = static_cast<int>(std::floor(choice.room_top)) + 1;
-  const int highest = static_cast<int>(std::floor(choice.hand));
+  const int highest = static_cast<int>(std::floor(choice.hand_reached));
   if (lowest > highest) {
     throw NoWarmObject("no warm object that the silhouette can tell from the room: the hand reads " +
-                       degrees(choice.hand) + ", the room's warmest pixels " + degrees(choice.room_top));
+                       degrees(choice.hand_reached) + " in three frames of four, the room's warmest pixels " +
+                       degrees(choice.room_top));
   }
-  const int target = std::clamp(static_cast<int>(std::lround((choice.room_top + choice.hand) / 2)),
+  const int target = std::clamp(static_cast<int>(std::lround((choice.room_top + choice.hand_reached) / 2)),
                                 lowest, highest);
   // A window from just below the room whose threshold, as the program renders it, is target;
   // the nearest low end to that, then the narrowest.
@@ -105,5 +111,6 @@ std::string explain(const WindowChoice& c) {
          " of " + std::to_string(c.frames) + " frames with a warm object)\n" + "window " +
          std::to_string(c.window.low) + " to " + std::to_string(c.window.high) +
          ": the silhouette is black from " + degrees(c.threshold) +
-         " on, half-way between the room's warmest pixels and the hand\n";
+         " on, half-way between the room's warmest pixels and the hand of three frames in four (" +
+         degrees(c.hand_reached) + ")\n";
 }

@@ -14,6 +14,7 @@ struct WindowChoice {
   double room;       // the room's level: the median of each frame's coolest quarter
   double room_top;   // its warmest pixels: the 95th percentile of the pixels below the hand
   double hand;       // the median hottest pixel of the frames with a warm object
+  double hand_reached;  // the hottest pixel that three in four of those frames reach
   int frames;        // frames read
   int warm_frames;   // frames with a warm object in them
   int threshold;     // the whole degree from which the chosen window's silhouette is black

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "sensor.h"
 #include "sensor_frames.h"
 #include "window_choice.h"
 
@@ -17,14 +20,19 @@ namespace {
 
 constexpr int kBadUsage = 2;
 constexpr int kSensorFailed = 255;
+constexpr int kCannotRun = 127;
 
 const char* const kUsage =
-    "usage: handglow-window FILE...\n"
-    "       handglow-window --live SECONDS\n"
+    "usage: handglow-window FILE... [-- COMMAND [ARG...]]\n"
+    "       handglow-window --live SECONDS [-- COMMAND [ARG...]]\n"
     "Estimates the room's and the hand's temperatures from frame files (handglow-record's), or\n"
     "from the sensor on /dev/i2c-0 for SECONDS, and prints the temperature window for handglow\n"
     "with its reasons; the last line is the window alone, \"temp_L temp_H\".\n"
     "  --live SECONDS   read the sensor for SECONDS (hold the hand over it meanwhile)\n"
+    "  -- COMMAND ARG...\n"
+    "                   then run COMMAND temp_L temp_H ARG... in its place, for example\n"
+    "                   handglow-window --live 10 -- handglow hand.tflite; nothing is run\n"
+    "                   when no window can be chosen (status 1)\n"
     "  --help           this text\n";
 
 volatile sig_atomic_t stop_requested = 0;
@@ -75,13 +83,36 @@ long live_periods(const std::string& text) {
   return std::lround(seconds * 10);
 }
 
+// Replaces this process by command with the window put before its arguments: "COMMAND L H
+// ARG...". Returns only when that fails, with the status of a command that cannot be run.
+int run_with_window(const std::vector<std::string>& command, TemperatureWindow window) {
+  std::vector<std::string> words = {command[0], std::to_string(window.low),
+                                    std::to_string(window.high)};
+  words.insert(words.end(), command.begin() + 1, command.end());
+  std::vector<char*> args;
+  for (std::string& word : words) args.push_back(word.data());
+  args.push_back(nullptr);
+  fflush(stdout);
+  std::cout.flush();
+  if (fd >= 0) close(fd);  // the sensor's link: the command opens its own
+  execvp(args[0], args.data());
+  std::cerr << "handglow-window: cannot run " << command[0] << ": " << strerror(errno) << "\n";
+  return kCannotRun;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> files;
+  std::vector<std::string> command;
   long periods = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--") {
+      command.assign(argv + i + 1, argv + argc);
+      if (command.empty()) usage_error("--: needs a COMMAND to run");
+      break;
+    }
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
@@ -116,6 +147,7 @@ int main(int argc, char** argv) {
   try {
     const WindowChoice choice = choose_window(frames);
     std::cout << explain(choice) << choice.window.low << " " << choice.window.high << "\n";
+    if (!command.empty()) return run_with_window(command, choice.window);
   } catch (const NoWarmObject& e) {
     std::cerr << "handglow-window: " << source << ": " << e.what() << "\n";
     return 1;

@@ -1,0 +1,88 @@
+// The window a model records, and handglow's warning when it is run over another one.
+#include "model_window.h"
+
+#include <tensorflow/lite/schema/schema_generated.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// "L,H" as two different whole degrees.
+bool read_pair(const char* text, const char** end, int* low, int* high) {
+  char* after = nullptr;
+  const long l = strtol(text, &after, 10);
+  if (after == text || *after != ',') return false;
+  const char* second = after + 1;
+  const long h = strtol(second, &after, 10);
+  if (after == second || l == h || l < -1000 || l > 1000 || h < -1000 || h > 1000) return false;
+  *low = static_cast<int>(l);
+  *high = static_cast<int>(h);
+  *end = after;
+  return true;
+}
+
+}  // namespace
+
+int parse_window_record(const std::string& text, int* low, int* high) {
+  const char* end = nullptr;
+  if (text.rfind("auto", 0) == 0) return kWindowPerSession;
+  if (read_pair(text.c_str(), &end, low, high) && *end == '\0') return kWindowOne;
+  return kWindowNotRecorded;
+}
+
+int recorded_window(const tflite::FlatBufferModel& flat, int* low, int* high) {
+  const tflite::Model* model = flat.GetModel();
+  if (model == nullptr || model->metadata() == nullptr || model->buffers() == nullptr) {
+    return kWindowNotRecorded;
+  }
+  for (const tflite::Metadata* entry : *model->metadata()) {
+    if (entry == nullptr || entry->name() == nullptr ||
+        strcmp(entry->name()->c_str(), kWindowMetadataName) != 0) {
+      continue;
+    }
+    if (entry->buffer() >= model->buffers()->size()) return kWindowNotRecorded;
+    const tflite::Buffer* buffer = model->buffers()->Get(entry->buffer());
+    if (buffer == nullptr || buffer->data() == nullptr || buffer->data()->size() > 256) {
+      return kWindowNotRecorded;
+    }
+    const std::string text(reinterpret_cast<const char*>(buffer->data()->data()),
+                           buffer->data()->size());
+    return parse_window_record(text, low, high);
+  }
+  return kWindowNotRecorded;
+}
+
+int window_fit(int recorded, int recorded_low, int recorded_high, int low, int high) {
+  // A reversed window suits only a model trained over that same reversed window.
+  if (recorded == kWindowOne && (low != recorded_low || high != recorded_high)) return kWindowDiffers;
+  if (low > high && !(recorded == kWindowOne && recorded_low > recorded_high)) return kWindowReversed;
+  return kWindowSuits;
+}
+
+void warn_about_model_window(const tflite::FlatBufferModel& model, const char* path, int tem_l,
+                             int tem_h) {
+  int low = 0;
+  int high = 0;
+  const int recorded = recorded_window(model, &low, &high);
+  const int fit = window_fit(recorded, low, high, tem_l, tem_h);
+  if (fit == kWindowSuits) return;
+  if (recorded == kWindowOne && low < high) {
+    fprintf(stderr,
+            "handglow: warning: %s was trained over the window %d %d, not %d %d: it will see "
+            "other silhouettes than it learned; run handglow %d %d %s\n",
+            path, low, high, tem_l, tem_h, low, high, path);
+  } else if (recorded == kWindowOne) {
+    fprintf(stderr,
+            "handglow: warning: %s was trained over the reversed window %d %d, not %d %d; run "
+            "handglow %d %d %s\n",
+            path, low, high, tem_l, tem_h, low, high, path);
+  } else {
+    fprintf(stderr,
+            "handglow: warning: the window %d %d is reversed (temp_L above temp_H): the hand "
+            "shows white, unlike the silhouettes %s learned; run it over the room's window, "
+            "handglow-window --live 10 -- handglow %s\n",
+            tem_l, tem_h, path, path);
+  }
+}

@@ -1,0 +1,184 @@
+// --window=auto: each root's frame files over the window handglow-window's rule chooses for
+// that root alone; the window a model records, and the warnings about windows that do not
+// suit it; frame files varied in the temperature domain, deterministically.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "frame_variation.h"
+#include "process.h"
+#include "recording_root.h"
+#include "sample_images.h"
+#include "session_frames.h"
+
+namespace {
+
+// A root of three classes, each a frame file of a session in that room.
+void write_session_root(const std::string& root, Room room, int frames, unsigned seed) {
+  for (int label = 0; label < 3; ++label) {
+    std::filesystem::create_directories(root + "/" + std::to_string(label));
+    std::string text = "# handglow-record\n";
+    for (const SessionFrame& f : session_frames(room, frames, seed + label)) {
+      text += format_frame(f.quarters) + "\n";
+    }
+    write_file(root + "/" + std::to_string(label) + "/rec", text);
+  }
+}
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(WindowAuto, EachRootGetsItsOwnWindowAndShowsItsHand) {
+  ScratchDir dir;
+  write_session_root(dir.file("cool"), Room::cool, 40, 1);
+  write_session_root(dir.file("warm"), Room::warm, 40, 11);
+  set_window_option(WindowOption{true, {}});
+  std::ostringstream out;
+  const SampleRoot root = read_sessions({dir.file("cool"), dir.file("warm")}, "t", out);
+  EXPECT_EQ(out.str(), "");
+  ASSERT_EQ(root.samples.size(), 240u);
+  const TemperatureWindow cool = root.samples.front().window, warm = root.samples.back().window;
+  EXPECT_GE(warm.low - cool.low, 3) << cool.low << "," << cool.high << " " << warm.low << "," << warm.high;
+  EXPECT_EQ(recorded_windows(), "auto " + std::to_string(cool.low) + "," + std::to_string(cool.high) +
+                                    " " + std::to_string(warm.low) + "," + std::to_string(warm.high));
+  for (const auto& [room, seed, first] : {std::tuple{Room::cool, 1u, 0}, std::tuple{Room::warm, 11u, 120}}) {
+    for (int label = 0; label < 3; ++label) {
+      const std::vector<SessionFrame> frames = session_frames(room, 40, seed + label);
+      for (int k = 0; k < 40; ++k) {
+        const Sample& sample = root.samples[first + 40 * label + k];
+        ASSERT_EQ(*sample.frame, frames[k].quarters);
+        for (int n = 0; n < 64; ++n) {
+          const bool black = sample.silhouette.at<unsigned char>(5 * (n / 8), 5 * (n % 8)) == 0;
+          if (frames[k].covered[n] >= 0.9) {
+            EXPECT_TRUE(black) << sample.path << " pixel " << n;
+          }
+          if (frames[k].covered[n] == 0) {
+            EXPECT_FALSE(black) << sample.path << " pixel " << n;
+          }
+        }
+      }
+    }
+  }
+  set_recording_window(std::nullopt);
+}
+
+TEST(WindowAuto, RefusesOrWarnsNamingTheRootOrFile) {
+  ScratchDir dir;
+  write_blob_root(dir.file("images"), 4, 3, 1);
+  std::filesystem::create_directories(dir.file("cold/0"));
+  std::string cold;
+  for (int k = 0; k < 20; ++k) cold += format_frame(RawFrame{}) + "\n";  // 0 degrees everywhere
+  write_file(dir.file("cold/0/rec"), cold);
+  write_session_root(dir.file("cool"), Room::cool, 20, 3);
+  const std::string model = dir.file("m.tflite");
+
+  const Finished images = run_command({HANDGLOW_TRAIN_BIN, dir.file("images"), model, "--window=auto"});
+  EXPECT_EQ(images.status, 1);
+  EXPECT_NE(images.err.find("handglow-train: " + dir.file("images") + " holds no frame files: "
+                            "--window=auto chooses each root's window from its recordings"),
+            std::string::npos) << images.err;
+  const Finished no_hand = run_command({HANDGLOW_TRAIN_BIN, dir.file("cold"), model, "--window=auto"});
+  EXPECT_EQ(no_hand.status, 1);
+  EXPECT_NE(no_hand.err.find("handglow-train: " + dir.file("cold") +
+                             ": its recordings cannot give a window: no warm object"),
+            std::string::npos) << no_hand.err;
+  EXPECT_FALSE(std::filesystem::exists(model));
+  // A window far above the hand whitens every frame: said for each file, training goes on.
+  const Finished white = run_command({HANDGLOW_TRAIN_BIN, dir.file("cool"), model, "--window=30,40",
+                                      "--epochs=1", "--threads=1"});
+  EXPECT_EQ(white.status, 0) << white.err;
+  for (int label = 0; label < 3; ++label) {
+    EXPECT_NE(white.err.find("handglow-train: warning: " + dir.file("cool/" + std::to_string(label) + "/rec") +
+                             ": every frame's silhouette is white over the window 30,40"),
+              std::string::npos) << white.err;
+  }
+}
+
+TEST(WindowAuto, TheModelRecordsItsWindowAndEvalWarnsAboutAnother) {
+  ScratchDir dir;
+  write_session_root(dir.file("cool"), Room::cool, 30, 5);
+  write_session_root(dir.file("warm"), Room::warm, 30, 15);
+  const std::string per_root = dir.file("auto.tflite"), fixed = dir.file("fixed.tflite");
+  const Finished trained = run_command({HANDGLOW_TRAIN_BIN, dir.file("cool"), dir.file("warm"), per_root,
+                                        "--window=auto", "--epochs=2", "--threads=2"});
+  ASSERT_EQ(trained.status, 0) << trained.err;
+  EXPECT_NE(trained.out.find(dir.file("cool") + ": window "), std::string::npos) << trained.out;
+  EXPECT_NE(trained.out.find(dir.file("warm") + ": window "), std::string::npos) << trained.out;
+  EXPECT_NE(contents(per_root).find("handglow_window"), std::string::npos);
+
+  const Finished same = run_command({HANDGLOW_EVAL_BIN, per_root, dir.file("warm"), "--window=auto"});
+  ASSERT_EQ(same.status, 0) << same.err;
+  EXPECT_NE(same.out.find("trained over the window: each session's own, chosen by handglow-window's "
+                          "rule (--window=auto)\n"), std::string::npos) << same.out;
+  EXPECT_EQ(same.err, "");
+  const Finished one = run_command({HANDGLOW_EVAL_BIN, per_root, dir.file("warm"), "--window=18,26"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.err, "handglow-eval: warning: the model was trained on each session's own window; "
+                     "--window=18,26 scores every root over one: score it with --window=auto\n");
+
+  const Finished trained_fixed = run_command({HANDGLOW_TRAIN_BIN, dir.file("cool"), fixed,
+                                              "--window=16,25", "--epochs=1", "--threads=1"});
+  ASSERT_EQ(trained_fixed.status, 0) << trained_fixed.err;
+  const Finished other = run_command({HANDGLOW_EVAL_BIN, fixed, dir.file("cool"), "--window=19,32"});
+  ASSERT_EQ(other.status, 0) << other.err;
+  EXPECT_NE(other.out.find("trained over the window: 16,25\n"), std::string::npos) << other.out;
+  EXPECT_NE(other.err.find("handglow-eval: warning: the model was trained over the window 16,25, not "
+                           "19,32: its figures are of other silhouettes than it learned; score it "
+                           "with --window=16,25\n"), std::string::npos) << other.err;
+  const Finished reversed = run_command({HANDGLOW_EVAL_BIN, per_root, dir.file("cool"), "--window=26,18"});
+  EXPECT_NE(reversed.err.find("handglow-eval: warning: the window 26,18 is reversed"), std::string::npos)
+      << reversed.err;
+  const Finished images = run_command({HANDGLOW_EVAL_BIN, fixed, dir.file("cool"), "--window=16,25"});
+  EXPECT_EQ(images.err, "");
+
+  const Finished train_reversed = run_command({HANDGLOW_TRAIN_BIN, dir.file("cool"), fixed,
+                                               "--window=25,16", "--epochs=1", "--threads=1"});
+  EXPECT_EQ(train_reversed.status, 0) << train_reversed.err;
+  EXPECT_NE(train_reversed.err.find("handglow-train: warning: the window 25,16 is reversed"),
+            std::string::npos) << train_reversed.err;
+}
+
+TEST(WindowAuto, VariationIsDeterministicAndOnlyForFrameFiles) {
+  ScratchDir dir;
+  write_session_root(dir.file("cool"), Room::cool, 30, 7);
+  write_blob_root(dir.file("images"), 10, 3, 2);
+  const auto train = [&](const std::string& root, const std::string& out, const char* vary) {
+    return run_command({HANDGLOW_TRAIN_BIN, root, out, "--window=auto", "--epochs=2", "--threads=2",
+                        "--seed=3", std::string("--vary-frames=") + vary});
+  };
+  const Finished a = train(dir.file("cool"), dir.file("a.tflite"), "on");
+  const Finished b = train(dir.file("cool"), dir.file("b.tflite"), "on");
+  const Finished off = train(dir.file("cool"), dir.file("off.tflite"), "off");
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(off.status, 0) << off.err;
+  EXPECT_NE(a.out.find("frame files varied in the temperature domain: on\n"), std::string::npos) << a.out;
+  EXPECT_NE(off.out.find("frame files varied in the temperature domain: off\n"), std::string::npos);
+  EXPECT_EQ(contents(dir.file("a.tflite")), contents(dir.file("b.tflite")));
+  EXPECT_NE(contents(dir.file("a.tflite")), contents(dir.file("off.tflite")));
+  const Finished images = run_command({HANDGLOW_TRAIN_BIN, dir.file("images"), dir.file("i.tflite"),
+                                       "--epochs=1", "--threads=1", "--vary-frames=on"});
+  ASSERT_EQ(images.status, 0) << images.err;
+  EXPECT_NE(images.out.find("frame files varied in the temperature domain: off (no frame files)\n"),
+            std::string::npos) << images.out;
+
+  // In-process: the same seed, the same variation; another seed, another; the window keeps
+  // its direction.
+  const RawFrame frame = session_frames(Room::warm, 1, 4)[0].quarters;
+  FrameVariation variation;
+  variation.on = true;
+  EXPECT_EQ(vary_frame(frame, variation, 9), vary_frame(frame, variation, 9));
+  EXPECT_NE(vary_frame(frame, variation, 9), vary_frame(frame, variation, 10));
+  for (uint64_t seed = 0; seed < 50; ++seed) {
+    const TemperatureWindow w = vary_window({24, 25}, variation, seed);
+    EXPECT_LT(w.low, w.high);
+    EXPECT_LE(std::abs(w.low - 24), 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Variations of a recorded frame in the temperature domain, as another day would give it: the
+// room and the hand warmer or cooler, the hand nearer or farther (its size, by resampling the
+// field), moved and turned by less than a sensor pixel, so that edge pixels read the share of
+// the hand they see; each pixel's own offset, the sensor's noise in its 0.25-degree steps, and
+// the window moved by a degree. The silhouette is then the program's own rendering of it.
+#pragma once
+
+#include <cstdint>
+#include <opencv2/core.hpp>
+
+#include "frame_render.h"
+
+struct FrameVariation {
+  bool on = false;
+  double room = 1.5;       // the room warmer or cooler by up to this, degrees
+  double contrast = 0.2;   // the hand's warmth above the room scaled by up to this share
+  double size = 0.2;       // the hand's size scaled by up to this share
+  double shift = 0.5;      // moved by up to this share of a sensor pixel each way
+  double angle = 10;       // turned by up to this many degrees
+  double offsets = 0.2;    // each pixel's own offset, up to this many degrees either way
+  double noise = 0.16;     // the data sheet's noise at 10 frames a second, degrees
+  int window = 1;          // each end of the window moved by up to this many degrees
+};
+
+// A variation of frame drawn with the generator seeded by seed: the same frame, settings and
+// seed give the same variation.
+RawFrame vary_frame(const RawFrame& frame, const FrameVariation& variation, uint64_t seed);
+// The window moved as the variation allows, never emptied or turned round.
+TemperatureWindow vary_window(TemperatureWindow window, const FrameVariation& variation,
+                              uint64_t seed);
+// The silhouette of a variation of frame over a variation of window: the program's rendering.
+cv::Mat varied_silhouette(const RawFrame& frame, TemperatureWindow window,
+                          const FrameVariation& variation, uint64_t seed);

@@ -1,0 +1,72 @@
+#include "window_record.h"
+
+#include "model_window.h"
+
+namespace {
+
+std::string text_of(TemperatureWindow window) {
+  return std::to_string(window.low) + "," + std::to_string(window.high);
+}
+
+const char* const kReversed =
+    " is reversed (L above H): the hand shows white and the room black, the opposite of what "
+    "handglow shows over a window L below H";
+
+}  // namespace
+
+RecordedWindow recorded_window_of(const tflite::FlatBufferModel& model) {
+  RecordedWindow recorded{kWindowNotRecorded, {}};
+  recorded.kind = recorded_window(model, &recorded.window.low, &recorded.window.high);
+  return recorded;
+}
+
+std::string describe(const RecordedWindow& recorded) {
+  if (recorded.kind == kWindowOne) return text_of(recorded.window);
+  if (recorded.kind == kWindowPerSession) {
+    return "each session's own, chosen by handglow-window's rule (--window=auto)";
+  }
+  return "not recorded";
+}
+
+std::optional<std::string> scoring_window_warning(const RecordedWindow& recorded,
+                                                  const std::optional<WindowOption>& option,
+                                                  const std::vector<TemperatureWindow>& windows) {
+  if (!option) return std::nullopt;
+  if (option->per_root) {
+    if (recorded.kind != kWindowOne) return std::nullopt;
+    for (const TemperatureWindow window : windows) {
+      if (window != recorded.window) {
+        return "the model was trained over the window " + text_of(recorded.window) +
+               ", and --window=auto rendered a root over " + text_of(window) +
+               ": its figures are of other silhouettes than it learned; score it with "
+               "--window=" + text_of(recorded.window);
+      }
+    }
+    return std::nullopt;
+  }
+  const TemperatureWindow given = option->window;
+  const int fit = window_fit(recorded.kind, recorded.window.low, recorded.window.high, given.low,
+                             given.high);
+  if (fit == kWindowDiffers) {
+    return "the model was trained over the window " + text_of(recorded.window) + ", not " +
+           text_of(given) + ": its figures are of other silhouettes than it learned; score it "
+           "with --window=" + text_of(recorded.window);
+  }
+  if (fit == kWindowReversed) {
+    return "the window " + text_of(given) + kReversed + "; score it with --window=" +
+           (recorded.kind == kWindowOne ? text_of(recorded.window) : "auto");
+  }
+  if (recorded.kind == kWindowPerSession) {
+    return "the model was trained on each session's own window; --window=" + text_of(given) +
+           " scores every root over one: score it with --window=auto";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> training_window_warning(const std::optional<WindowOption>& option) {
+  if (!option || option->per_root || option->window.low < option->window.high) return std::nullopt;
+  return "the window " + text_of(option->window) + kReversed +
+         "; the model will learn inverted silhouettes (--window=" +
+         std::to_string(option->window.high) + "," + std::to_string(option->window.low) +
+         " meant?)";
+}
