@@ -23,10 +23,9 @@ std::pair<int, std::string> admit(const std::string& bytes) {
   const auto model = model_from_bytes(bytes, &quiet);
   if (!model) return {-2, "not verified"};
   tflite::ops::builtin::BuiltinOpResolver resolver;
-  tflite::InterpreterBuilder builder(*model, resolver);
   std::unique_ptr<tflite::Interpreter> built;
   ::testing::internal::CaptureStderr();
-  const int status = admit_model(*model, builder, built);
+  const int status = admit_model(*model, resolver, built);
   return {status, ::testing::internal::GetCapturedStderr()};
 }
 
