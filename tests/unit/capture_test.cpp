@@ -160,10 +160,15 @@ TEST_F(Capture, ASecondCaptureOverwritesTheFirst) {
   }
 }
 
-TEST_F(Capture, ADotKeyWritesIntoTheSampleRoot) {
-  capture('.', grey(0));
-  EXPECT_TRUE(fs::exists("thermal_image/1000.jpg"));
-  EXPECT_TRUE(fs::exists("thermal_image/0.jpg"));
+// "." and "/" would name the sample root itself: their samples would land among the class
+// directories, the one overwriting the other's. They start nothing; the next key still does.
+TEST_F(Capture, KeysThatWouldNameTheSampleRootStartNothing) {
+  ::testing::internal::CaptureStdout();
+  for (int key : {'.', '/'}) capture_step(key, true, grey(0));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(fs::exists("thermal_image"));
+  EXPECT_EQ(capture('-', grey(0)), "\n  write to path = [./thermal_image/-]  \n\n write image ok!!\n");
+  EXPECT_TRUE(fs::exists("thermal_image/-/0.jpg"));
 }
 
 TEST_F(Capture, UnwritableSamplesAreReportedOnceAndSummed) {

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "standard_descriptors.h"
 #include "confusion.h"
 #include "decision.h"
 #include "recording_root.h"
@@ -36,6 +37,10 @@ void print_per_class(const ConfusionMatrix& confusion) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (open_standard_descriptors() != 0) {
+    perror("handglow-eval: /dev/null");
+    return 1;
+  }
   for (int i = 1; i < argc; ++i) {  // --window=L,H anywhere; the rest stays in its order
     if (!std::string(argv[i]).starts_with("--window=")) continue;
     const auto window = parse_window(argv[i] + 9);

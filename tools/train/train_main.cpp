@@ -1,6 +1,5 @@
 // handglow-train SAMPLE_ROOT... OUTPUT.tflite [OPTION...]: trains the gesture model on captured
 // samples, writes it as a .tflite file and checks that TensorFlow Lite scores it as trained.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,9 +13,13 @@
 #include <opencv2/core.hpp>
 #include <string>
 
+#include "standard_descriptors.h"
 #include "confusion.h"
 #include "decision.h"
 #include "network.h"
+#include "output_file.h"
+#include "output_paths.h"
+#include "printable.h"
 #include "recording_root.h"
 #include "report_image.h"
 #include "sample_root.h"
@@ -38,17 +41,6 @@ class Failure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// Refuses a path that cannot be written before any time goes into training. The file is opened
-// without truncation, and removed again unless it was there before.
-void check_writable(const std::string& path) {
-  std::error_code error;
-  const bool existed = std::filesystem::exists(path, error);
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (file < 0) throw Failure("cannot write " + path + ": " + strerror(errno));
-  close(file);
-  if (!existed) unlink(path.c_str());
-}
 
 // What the written model scores compared with what the network scored; the confusion matrix
 // is the model's, by its best class.
@@ -210,28 +202,28 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
   return training;
 }
 
-// Writes the model and fails, removing it, unless TensorFlow Lite scores every checked sample
-// as libtorch did.
+// Writes the model into its temporary file and fails unless TensorFlow Lite scores every
+// checked sample as libtorch did; what the output path held stays until both files are whole.
 Check write_model(GestureNet& net, const SampleRoot& root, const std::vector<int>& checked,
-                  const char* checked_name, const std::string& path) {
-  if (!to_tflite(net).write(path)) throw Failure("cannot write " + path + ": " + strerror(errno));
+                  const char* checked_name, const PendingFile& file, const std::string& path) {
+  if (!to_tflite(net).write(file.temporary())) {
+    throw Failure("cannot write " + printable(path) + ": " + strerror(errno));
+  }
   Check check;
   try {
-    check = check_model(path, net, root.samples, checked);
+    check = check_model(file.temporary(), net, root.samples, checked);
   } catch (const std::exception& e) {
-    std::filesystem::remove(path);
-    throw Failure(std::string("the written model cannot be run: ") + e.what() + "; " + path +
-                  " removed");
+    throw Failure(std::string("the written model cannot be run: ") + e.what() + "; " +
+                  printable(path) + " left as it was");
   }
   printf("TensorFlow Lite against libtorch on %zu %s samples: largest score difference %.3g\n",
          checked.size(), checked_name, check.largest_difference);
   if (!(check.largest_difference <= kTolerance)) {
-    std::filesystem::remove(path);
     char difference[32];
     snprintf(difference, sizeof difference, "%.3g", check.largest_difference);
     throw Failure(std::string("the written model does not score as the trained network: ") +
-                  "a difference of " + difference + " on " + check.worst_sample +
-                  " (at most 1e-4 allowed); " + path + " removed");
+                  "a difference of " + difference + " on " + printable(check.worst_sample) +
+                  " (at most 1e-4 allowed); " + printable(path) + " left as it was");
   }
   printf("mean Invoke time: %.3f ms\n", check.invoke_ms);
   return check;
@@ -257,8 +249,7 @@ void print_check(const Check& check, const char* checked_name) {
 }
 
 int run(const TrainOptions& options) {
-  check_writable(options.output);
-  check_writable(options.png);
+  check_train_outputs(options.output, options.png, options.roots);
   set_recording_window(options.window);
   const SampleRoot root = read_roots(options.roots);
   const Split split = split_root(root, silhouette_numbers(root.samples), options);
@@ -271,12 +262,17 @@ int run(const TrainOptions& options) {
   // Without validation samples the written model is checked on the training samples.
   const std::vector<int>& checked = split.validation.empty() ? split.train : split.validation;
   const char* const checked_name = split.validation.empty() ? "training" : "validation";
-  const Check check = write_model(net, root, checked, checked_name, options.output);
+  // Both files whole under temporary names first: a failure leaves the old model and picture.
+  PendingFile model_file(options.output), picture_file(options.png);
+  const Check check = write_model(net, root, checked, checked_name, model_file, options.output);
   print_check(check, checked_name);
-  if (!write_report_image(options.png, history, check.confusion,
+  if (!write_report_image(picture_file.temporary(), history, check.confusion,
                           std::string(checked_name) + " samples")) {
-    throw Failure("cannot write " + options.png);
+    throw Failure("cannot write " + printable(options.png) + ": " + strerror(errno) + "; " +
+                  printable(options.output) + " left as it was");
   }
+  model_file.commit();
+  picture_file.commit();
   std::cout << "wrote " << options.output << " (" << std::filesystem::file_size(options.output)
             << " bytes) and " << options.png << "\n";
   return 0;
@@ -285,6 +281,10 @@ int run(const TrainOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (open_standard_descriptors() != 0) {
+    perror("handglow-train: /dev/null");
+    return 1;
+  }
   TrainOptions options;
   try {
     options = parse_train_options({argv + 1, argv + argc});

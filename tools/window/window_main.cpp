@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "standard_descriptors.h"
 #include "sensor_frames.h"
 #include "window_choice.h"
 
@@ -78,6 +79,10 @@ long live_periods(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (open_standard_descriptors() != 0) {
+    perror("handglow-window: /dev/null");
+    return 1;
+  }
   std::vector<std::string> files;
   long periods = 0;
   for (int i = 1; i < argc; ++i) {
