@@ -81,7 +81,7 @@ TEST_P(FrameReaderInput, TheSimulatorRefusesItAsEveryKindOfScene) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FrameReaderInput, ::testing::ValuesIn(kSpecials),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A frame file of one endless line is refused at its bound, not read into memory.
 TEST(FrameReaderBounds, AnEndlessLineIsRefusedAtItsBound) {

@@ -100,8 +100,8 @@ TEST_P(OutputNotAFile, TheRecordingIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OutputNotAFile, ::testing::ValuesIn(kNotFiles),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
+                         [](const auto& test) {
+                           std::string name = test.param.name;
                            std::erase(name, '-');
                            return name;
                          });
@@ -159,7 +159,7 @@ TEST(TrainOutputs, NeitherAmongTheSamplesNorOneForBoth) {
                      ", a class directory of the samples; write it elsewhere"},
       {{dir.file("sr/./1/new.tflite")}, "a class directory of the samples"},
       {{dir.file("m.tflite"), "--png=" + dir.file("sr/1/m.png")}, "a class directory of the samples"},
-      {{dir.file("m.tflite"), "--png=" + dir.file("m.tflite")},
+      {{dir.file("m.tflite"), "--png=" + dir.file("sr/../m.tflite")},
        "the model and its picture (--png) need two different paths"},
   };
   for (const Case& c : cases) {

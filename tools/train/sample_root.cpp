@@ -1,5 +1,10 @@
 #include "sample_root.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "image_header.h"
 #include "input_file.h"
 #include "printable.h"
@@ -95,6 +100,11 @@ cv::Mat read_picture(const fs::path& path, std::string& reason) {
     if (!read_image_header(in.fd(), header, reason)) return {};
     reason = check_header(header);
     if (!reason.empty()) return {};
+    // The header's reader shares the descriptor's offset: the picture is read from the start.
+    if (lseek(in.fd(), 0, SEEK_SET) != 0) {
+      reason = std::string("cannot be read: ") + strerror(errno);
+      return {};
+    }
     std::vector<uchar> bytes(in.size() + 1);
     bytes.resize(in.read(reinterpret_cast<char*>(bytes.data()), bytes.size()));
     picture = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
