@@ -85,6 +85,11 @@ void write_sample(const cv::Mat& silhouette) {
   char name[sizeof "1000.jpg"];
   snprintf(name, sizeof name, "%d.jpg", capture_counter);
   snprintf(str, sizeof str, "%s/%c/%d.jpg", image_store_path, capture_key, capture_counter);
+  // A FIFO, socket or device in a sample's place is kept: the rename would remove it.
+  if (const char* kind = special_file_kind(str)) {
+    report_failed_sample(kind);
+    return;
+  }
   if (!encode_sample(silhouette, jpeg)) {
     report_failed_sample("the silhouette could not be encoded as a JPEG picture");
     return;
