@@ -20,6 +20,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// command within a time and, but under AddressSanitizer (whose shadow memory needs terabytes
+// of address space), an address-space limit: a reader that read /dev/zero would fail there
+// rather than fill the machine's memory.
+std::vector<std::string> bounded(const std::vector<std::string>& command, const char* bytes) {
+  std::vector<std::string> run = {"timeout", "60"};
+#if !defined(__SANITIZE_ADDRESS__)
+  run.insert(run.end(), {"prlimit", std::string("--as=") + bytes, "--"});
+#else
+  (void)bytes;
+#endif
+  run.insert(run.end(), command.begin(), command.end());
+  return run;
+}
+
 struct Special {
   const char* name;
   const char* why;  // after "PATH: "
@@ -55,12 +69,10 @@ class FrameReaderInput : public ::testing::TestWithParam<Special> {
   static void TearDownTestSuite() { delete dir_; }
   static ScratchDir* dir_;
 
-  // Refused at once with the file and the reason named (a FIFO would block a reader: 30 s
-  // end the command; /dev/zero would fill the memory).
+  // Refused at once with the file and the reason named (a FIFO would block a reader until the
+  // time limit; /dev/zero would fill the memory).
   void expect_refused(const std::vector<std::string>& command, int status) {
-    std::vector<std::string> bounded = {"timeout", "30", "prlimit", "--as=2000000000", "--"};
-    bounded.insert(bounded.end(), command.begin(), command.end());
-    const Finished run = run_command(bounded);
+    const Finished run = run_command(bounded(command, "2000000000"));
     EXPECT_EQ(run.status, status) << run.err;
     EXPECT_NE(run.err.find(dir_->file(GetParam().name) + ": " + GetParam().why), std::string::npos)
         << run.err;
@@ -87,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FrameReaderInput, ::testing::ValuesIn(kSpecials)
 TEST(FrameReaderBounds, AnEndlessLineIsRefusedAtItsBound) {
   ScratchDir dir;
   write_file(dir.file("one-line"), std::string(8 << 20, '1'));
-  const Finished run = run_command({"prlimit", "--as=900000000", "--", HANDGLOW_WINDOW_BIN,
-                                    dir.file("one-line")});
+  const Finished run = run_command(bounded({HANDGLOW_WINDOW_BIN, dir.file("one-line")}, "900000000"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "handglow-window: " + dir.file("one-line") +
                          ":1: the line is longer than 4096 bytes\n");
@@ -121,8 +132,8 @@ TEST(ClassDirectoryEntries, EveryOneSkippedIsNamedEscaped) {
   write_file(class_dir + "/x\noverall accuracy: 100 of 100 (100.0%)\x1b[2J", "\x01 not a picture");
   ASSERT_TRUE(lookup_model({one_hot(0)}, {0}).write(dir.file("m.tflite")));
 
-  const Finished run = run_command({"timeout", "60", "prlimit", "--as=2000000000", "--",
-                                    HANDGLOW_EVAL_BIN, dir.file("m.tflite"), dir.file("root")});
+  const Finished run =
+      run_command(bounded({HANDGLOW_EVAL_BIN, dir.file("m.tflite"), dir.file("root")}, "2000000000"));
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string skip = "handglow-eval: warning: skipping " + class_dir + "/";
   for (const std::string& line : {
