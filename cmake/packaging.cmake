@@ -85,7 +85,7 @@ the program, handglow-eval, which scores a model on captured samples,
 handglow-record, which records the sensor's raw frames, handglow-window,
 which chooses the temperature window from them, and the bundled model.")
 set(CPACK_DEBIAN_BOARD_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libgcc-s1, libopencv-core410, libopencv-imgproc410, libopencv-imgcodecs410, libopencv-highgui410, libtensorflow-lite2.14.1")
+    "libc6, libstdc++6, libgcc-s1, libopencv-core410, libopencv-imgproc410, libopencv-imgcodecs410, libopencv-highgui410, libtensorflow-lite2.14.1, libjpeg62-turbo, libpng16-16t64")
 
 # umockdev's preload library, which serves the emulated devices, is in the umockdev package.
 set(CPACK_COMPONENT_SIM_DESCRIPTION "emulated AMG8833 board for handglow
@@ -107,7 +107,7 @@ handglow-train trains the gesture model of handglow with libtorch on the
 samples that handglow's capture mode writes, and exports it as a TensorFlow
 Lite model with its training curves.")
 set(CPACK_DEBIAN_TRAIN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libgcc-s1, libopencv-core410, libopencv-imgproc410, libopencv-imgcodecs410, libopencv-highgui410, libtensorflow-lite2.14.1, libtorch2.14")
+    "libc6, libstdc++6, libgcc-s1, libopencv-core410, libopencv-imgproc410, libopencv-imgcodecs410, libopencv-highgui410, libtensorflow-lite2.14.1, libtorch2.14, libjpeg62-turbo, libpng16-16t64")
 set(CPACK_DEBIAN_TRAIN_PACKAGE_SUGGESTS "handglow")
 set(CPACK_DEBIAN_TRAIN_PACKAGE_BREAKS "handglow (<< 0.1.0-1)")
 set(CPACK_DEBIAN_TRAIN_PACKAGE_REPLACES "handglow (<< 0.1.0-1)")

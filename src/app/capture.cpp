@@ -85,6 +85,11 @@ void write_sample(const cv::Mat& silhouette) {
   char name[sizeof "1000.jpg"];
   snprintf(name, sizeof name, "%d.jpg", capture_counter);
   snprintf(str, sizeof str, "%s/%c/%d.jpg", image_store_path, capture_key, capture_counter);
+  // A FIFO, socket or device in a sample's place is kept: the rename would remove it.
+  if (const char* kind = special_file_kind(str)) {
+    report_failed_sample(kind);
+    return;
+  }
   if (!encode_sample(silhouette, jpeg)) {
     report_failed_sample("the silhouette could not be encoded as a JPEG picture");
     return;
@@ -120,11 +125,14 @@ void create_sample_root() {
 void capture_step(int key, bool frame_read, const cv::Mat& silhouette) {
   if (capture_counter == -1) {
     // Keys that are not characters (arrows, F1, Hangul...) have codes from 0x100 up, whose low
-    // byte would name a character's directory. 0x00 lies in the starting range but cannot name
-    // a directory.
+    // byte would name a character's directory. Only a key whose directory is a name of its
+    // own starts one: 0x00 cannot stand in a name, and "." and "/" would name the sample root
+    // itself, where the files of every such capture would mix (and the trainer ignores them).
     if (key < 0 || key >= kFirstNonCharacter) return;
     const auto character = static_cast<unsigned char>(key);
-    if (character > kHighestCaptureKey || character == 0x00) return;
+    if (character > kHighestCaptureKey || character == 0x00 || character == '.' || character == '/') {
+      return;
+    }
     start_capture(character);
   }
   write_sample(silhouette);

@@ -9,10 +9,15 @@
 #include "machine_limits.h"
 #include "panel.h"
 #include "sensor.h"
+#include "standard_descriptors.h"
 
 // OpenCV and Qt report a lack of memory with exceptions; one that comes this far ends the
 // program with its reason rather than an abort.
 int main(int argc, char** argv) try {
+  if (open_standard_descriptors() != 0) {
+    perror("/dev/null");
+    return -1;
+  }
   // Unbuffered, so that every message shows at once, also in a log or a pipe.
   setvbuf(stdout, nullptr, _IONBF, 0);
   char* model_path = nullptr;

@@ -131,6 +131,16 @@ bool may_replace(const char* path) {
 
 }  // namespace
 
+const char* special_file_kind(const char* path) {
+  struct stat info {};
+  if (lstat(path, &info) != 0) return nullptr;
+  if (S_ISFIFO(info.st_mode)) return "a FIFO, not a regular file";
+  if (S_ISSOCK(info.st_mode)) return "a socket, not a regular file";
+  if (S_ISCHR(info.st_mode)) return "a character device, not a regular file";
+  if (S_ISBLK(info.st_mode)) return "a block device, not a regular file";
+  return nullptr;
+}
+
 bool replace_file(const char* dir, const char* name, const void* bytes, size_t size) {
   char final_path[sizeof temporary_path];
   snprintf(final_path, sizeof final_path, "%s/%s", dir, name);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -74,6 +77,10 @@ TEST(FrameFile, RefusesNamingFileAndLine) {
       {frame_text("511.8") + "\n", "rec:1: 511.8 lies outside the sensor's range of -512 to 511.75 degrees"},
       {frame_text("-512.01") + "\n", "rec:1: -512.01 lies outside the sensor's range of -512 to 511.75 degrees"},
       {frame_text("1e999") + "\n", "rec:1: 1e999 lies outside the sensor's range of -512 to 511.75 degrees"},
+      {frame_text("1e-400") + "\n",
+       "rec:1: 1e-400 is too close to 0 to be read as a number; the sensor reads steps of 0.25 degrees"},
+      {"#" + std::string(5000, 'x') + "\n" + good, "rec:1: the line is longer than 4096 bytes"},
+      {"\x1b[2J" + frame_text("20") + "\n", "rec:1: \"\\x1b[2J20\" is not a temperature"},
   };
   for (const auto& c : cases) {
     try {
@@ -84,6 +91,42 @@ TEST(FrameFile, RefusesNamingFileAndLine) {
     }
   }
   EXPECT_THROW(read_frame_file("/nonexistent/rec"), FrameFileError);
+}
+
+// A file of more frames than a recording of hours, or larger than such a file, is refused
+// before it is held in memory; one of the most frames is read, streamed a line at a time.
+TEST(FrameFile, ReadsWithinBounds) {
+  const std::string line = frame_text("0") + "\n";
+  const std::string path = ::testing::TempDir() + "frames-bound";
+  std::string text;
+  text.reserve(line.size() * (kMaxFrames + 1));
+  for (int n = 0; n < kMaxFrames; ++n) text += line;
+  FILE* file = fopen(path.c_str(), "w");
+  ASSERT_TRUE(file);
+  fwrite(text.data(), 1, text.size(), file);
+  fclose(file);
+  EXPECT_EQ(read_frame_file(path).size(), static_cast<size_t>(kMaxFrames));
+  file = fopen(path.c_str(), "a");
+  fputs(line.c_str(), file);
+  fclose(file);
+  try {
+    read_frame_file(path);
+    ADD_FAILURE() << "a file of more frames read";
+  } catch (const FrameFileError& error) {
+    EXPECT_EQ(error.what(), path + ":" + std::to_string(kMaxFrames + 1) +
+                                ": a frame file holds at most 100000 frames (2 h 46 min at the "
+                                "sensor's pace); split it into several");
+  }
+  // Comments count for the size: a file above the bound is refused by its size alone.
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kMaxFrameFileBytes) + 1), 0);
+  try {
+    read_frame_file(path);
+    ADD_FAILURE() << "a larger file read";
+  } catch (const FrameFileError& error) {
+    EXPECT_EQ(error.line(), 0);
+    EXPECT_NE(std::string(error.what()).find("a frame file is at most"), std::string::npos);
+  }
+  std::remove(path.c_str());
 }
 
 TEST(FrameFile, TellsTextFromImagesByContent) {

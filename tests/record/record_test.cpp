@@ -154,17 +154,17 @@ TEST(Record, RefusesAnOutputItCannotWriteBeforeTouchingTheSensor) {
   } cases[] = {
       {dir.file("missing/rec"), "cannot write " + dir.file("missing/rec") + ": No such file or directory"},
       {dir.file("file/rec"), "cannot write " + dir.file("file/rec") + ": Not a directory"},
-      {dir.path(), "cannot write " + dir.path() + ": Is a directory"},
-      {"/dev/full", "cannot write /dev/full: No space left on device (0 frames written)"},
+      {dir.path(), "cannot write " + dir.path() +
+                       ": a directory, not a regular file (- writes to standard output)"},
+      {"/dev/full", "cannot write /dev/full: a character device, not a regular file (- writes to "
+                    "standard output)"},
   };
   for (const auto& c : cases) {
     const std::string log = dir.file("bus.log");
     const Finished run = record_under_sim({"--bus-log=" + log}, {"--frames=3", c.output});
     EXPECT_EQ(run.status, 1) << c.output;
     EXPECT_EQ(run.err, "handglow-record: " + c.message + "\n");
-    if (c.output != "/dev/full") {
-      EXPECT_EQ(read_file(log), "") << c.output;
-    }
+    EXPECT_EQ(read_file(log), "") << c.output;
   }
   // A file of an earlier recording stays as it was when the sensor does not start.
   write_file(dir.file("earlier"), "# kept\n");

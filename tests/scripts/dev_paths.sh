@@ -2,8 +2,8 @@
 # dev_paths.sh — scripts/dev keeps what the user's paths mean: the command runs in the current
 # directory, what it writes to /tmp, to the current directory and to the directories its
 # arguments name stays on the host, build/'s programs are on its PATH, XDG_RUNTIME_DIR is a
-# private directory, and a current directory that is the environment's own is refused before
-# anything runs. Run by scripts/test on the host, where scripts/dev starts the environment.
+# private directory, a current directory that is the environment's own is refused before
+# anything runs, and the host's /dev is read-only inside. Run by scripts/test on the host, where scripts/dev starts the environment.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 dev=$top/scripts/dev
@@ -43,4 +43,15 @@ expect "a current directory of the environment's own is refused" "$status" 2
 expect "  with a message" "${message%%;*}" \
   "scripts/dev: the current directory /usr is the environment's own there, not this host's"
 expect "  before anything runs" "$(ls "$scratch")" out.txt
+status=0
+message=$(cd /dev && "$dev" true 2>&1) || status=$?
+expect "a current directory in the host's /dev is refused" "$status" 2
+expect "  saying whose it is" "${message%%;*}" \
+  "scripts/dev: the current directory /dev is in the host's /dev, which the environment sees read-only"
+# The host's /dev inside: devices work, but no node is made, replaced or removed there.
+probe=/dev/.handglow-dev-paths-$$
+expect "/dev's devices can be written inside" "$("$dev" sh -c 'echo x >/dev/null && head -c 2 /dev/zero | wc -c')" 2
+expect "no file can be made in the host's /dev" \
+  "$("$dev" sh -c 'touch "$1" 2>/dev/null && echo made || echo refused' sh "$probe")" refused
+[ ! -e "$probe" ] || rm -f "$probe"
 [ "$failures" -eq 0 ]

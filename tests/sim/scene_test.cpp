@@ -79,7 +79,7 @@ TEST_F(SceneFile, RefusesWhatItCannotUse) {
     read_grid_file("/nonexistent/grid");
     ADD_FAILURE() << "read a missing file";
   } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "/nonexistent/grid: cannot be read");
+    EXPECT_STREQ(error.what(), "/nonexistent/grid: cannot be read: No such file or directory");
   }
 }
 

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "handglow-train: no samples in DIR/no_classes: expected directories 0 to 5 of "
                 "40x40 one-channel images"},
         Refusal{"RootsWithoutOutput", {kTrain, "DIR/good", "DIR/damaged"}, 1,
-                "handglow-train: cannot write DIR/damaged: Is a directory"},
+                "handglow-train: cannot write DIR/damaged: a directory, not a regular file"},
         Refusal{"BadMirror", {kTrain, "DIR/good", "DIR/m.tflite", "--mirror=0:2,2:4"}, 2,
                 "handglow-train: --mirror: class 2 is in two pairs"},
         Refusal{"BadSplit", {kTrain, "DIR/good", "DIR/m.tflite", "--split=shuffled"}, 2,

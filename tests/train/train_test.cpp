@@ -379,7 +379,7 @@ TEST(TrainCheck, FailsWhenTensorFlowLiteScoresOtherwise) {
 
 // Disabled until OUTPUT is written under a temporary name (the change that keeps an older model
 // when the new one fails its check): enable it with that change.
-TEST(TrainCheck, DISABLED_KeepsTheOlderModelWhenTheCheckFails) {
+TEST(TrainCheck, KeepsTheOlderModelWhenTheCheckFails) {
   ScratchDir dir;
   write_blob_root(dir.file("samples"), 10, kGestureClasses, 41);
   write_file(dir.file("m.tflite"), "the older model");

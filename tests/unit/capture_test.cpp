@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,10 +202,15 @@ TEST_F(Capture, ASecondCaptureOverwritesTheFirst) {
   }
 }
 
-TEST_F(Capture, ADotKeyWritesIntoTheSampleRoot) {
-  capture('.', grey(0));
-  EXPECT_TRUE(fs::exists("thermal_image/1000.jpg"));
-  EXPECT_TRUE(fs::exists("thermal_image/0.jpg"));
+// "." and "/" would name the sample root itself: their samples would land among the class
+// directories, the one overwriting the other's. They start nothing; the next key still does.
+TEST_F(Capture, KeysThatWouldNameTheSampleRootStartNothing) {
+  ::testing::internal::CaptureStdout();
+  for (int key : {'.', '/'}) capture_step(key, true, grey(0));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(fs::exists("thermal_image"));
+  EXPECT_EQ(capture('-', grey(0)), "\n  write to path = [./thermal_image/-]  \n\n write image ok!!\n");
+  EXPECT_TRUE(fs::exists("thermal_image/-/0.jpg"));
 }
 
 TEST_F(Capture, UnwritableSamplesAreReportedOnceAndSummed) {
@@ -241,20 +247,30 @@ std::vector<std::string> strays(const fs::path& dir) {
   return found;
 }
 
-TEST_F(Capture, ReplacesLinksAndFifosAsEntriesAndKeepsWhatItCannotReplace) {
+TEST_F(Capture, ReplacesLinksAsEntriesAndKeepsWhatItCannotReplace) {
   fs::create_directories("thermal_image/a/0.jpg/inside");  // a directory in 0.jpg's place
   std::ofstream("outside.txt") << "not a sample";
   fs::create_symlink("../../outside.txt", "thermal_image/a/1000.jpg");
-  ASSERT_EQ(mkfifo("thermal_image/a/999.jpg", 0666), 0);  // opened, it would block the loop
+  fs::create_symlink("/dev/null", "thermal_image/a/999.jpg");
+  // Opened, a FIFO would block the loop; renamed over, it or a device node would be gone.
+  ASSERT_EQ(mkfifo("thermal_image/a/998.jpg", 0666), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(mknod("thermal_image/a/997.jpg", S_IFCHR | 0666, makedev(1, 3)), 0);  // /dev/null's
+  }
   ::testing::internal::CaptureStderr();
   const std::string out = capture('a', grey(0));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "handglow: cannot write ./thermal_image/a/0.jpg: Is a directory\n");
-  // Only 0.jpg failed, after the completion line: the summary says the capture is incomplete.
+            "handglow: cannot write ./thermal_image/a/998.jpg: a FIFO, not a regular file\n");
+  // 0.jpg failed too, after the completion line: the summary says the capture is incomplete.
   EXPECT_EQ(out,
-            "\n  write to path = [./thermal_image/a]  \n\n write image ok!!\n"
-            "\n write image failed: 1 of 1001 samples not written to [./thermal_image/a]; the "
-            "capture is incomplete despite \"write image ok!!\"\n");
+            "\n  write to path = [./thermal_image/a]  \n"
+            "\n write image failed: " + std::string(root ? "3" : "2") +
+                " of 1001 samples not written to [./thermal_image/a]\n");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status("thermal_image/a/998.jpg")));
+  if (root) {
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status("thermal_image/a/997.jpg")));
+  }
   EXPECT_EQ(text_of("outside.txt"), "not a sample");
   for (const char* name : {"1000.jpg", "999.jpg"}) {
     const fs::path path = fs::path("thermal_image/a") / name;

@@ -214,7 +214,10 @@ class ModelFile : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void TearDown() override {
+    const int removed = std::system(("rm -rf " + dir_).c_str());
+    EXPECT_EQ(removed, 0);
+  }
 
   // read_model_file's result and what it said.
   std::pair<bool, std::string> read(const std::string& path) {

@@ -4,9 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -56,7 +55,14 @@ int quarters_of(std::string_view field, const std::string& name, int line) {
   double value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
-    if (error == std::errc::result_out_of_range) {
+    if (error == std::errc::result_out_of_range && end == digits.data() + digits.size()) {
+      // Out of range is also a number too close to 0 for a double (1e-400): strtod tells
+      // that one by what it returns.
+      const std::string copy(digits);
+      if (std::fabs(std::strtod(copy.c_str(), nullptr)) < 1) {
+        fail(name, line, std::string(field) + " is too close to 0 to be read as a number; "
+                                              "the sensor reads steps of 0.25 degrees");
+      }
       fail(name, line, std::string(field) + " lies outside the sensor's range of -512 to 511.75 degrees");
     }
     fail(name, line, "\"" + std::string(field) + "\" is not a temperature");
@@ -69,6 +75,33 @@ int quarters_of(std::string_view field, const std::string& name, int line) {
 
 }  // namespace
 
+namespace {
+
+// One line of a frame file (without its newline; whole: a newline ended it) into frames, or
+// nothing for a blank or comment line.
+void add_frame_line(std::string_view line, bool whole, int number, const std::string& name,
+                    std::vector<FrameLine>& frames) {
+  line = trim(line.substr(0, line.find('#')));
+  if (line.empty()) return;
+  const auto fields = fields_of(line);
+  if (!whole && fields.size() < kSensorPixels) {
+    fail(name, number, "the last line is cut short: " + std::to_string(fields.size()) +
+                           " of 64 temperatures and no newline");
+  }
+  if (fields.size() != kSensorPixels) {
+    fail(name, number, "a frame holds 64 temperatures, this one " + std::to_string(fields.size()));
+  }
+  if (frames.size() >= static_cast<size_t>(kMaxFrames)) {
+    fail(name, number, "a frame file holds at most " + std::to_string(kMaxFrames) +
+                           " frames (2 h 46 min at the sensor's pace); split it into several");
+  }
+  FrameLine frame{number, {}};
+  for (int n = 0; n < kSensorPixels; ++n) frame.quarters[n] = quarters_of(fields[n], name, number);
+  frames.push_back(frame);
+}
+
+}  // namespace
+
 std::vector<FrameLine> parse_frame_text(std::string_view text, const std::string& name) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 mark, as editors write
   std::vector<FrameLine> frames;
@@ -77,32 +110,29 @@ std::vector<FrameLine> parse_frame_text(std::string_view text, const std::string
     ++number;
     const size_t newline = text.find('\n', start);
     const bool whole = newline != std::string_view::npos;
-    std::string_view line = text.substr(start, whole ? newline - start : text.size() - start);
+    const std::string_view line = text.substr(start, whole ? newline - start : text.size() - start);
     start = whole ? newline + 1 : text.size();
-    line = trim(line.substr(0, line.find('#')));
-    if (line.empty()) continue;
-    const auto fields = fields_of(line);
-    if (!whole && fields.size() < kSensorPixels) {
-      fail(name, number, "the last line is cut short: " + std::to_string(fields.size()) +
-                             " of 64 temperatures and no newline");
+    if (line.size() > kMaxFrameLine) {
+      fail(name, number, "the line is longer than " + std::to_string(kMaxFrameLine) + " bytes");
     }
-    if (fields.size() != kSensorPixels) {
-      fail(name, number, "a frame holds 64 temperatures, this one " + std::to_string(fields.size()));
-    }
-    FrameLine frame{number, {}};
-    for (int n = 0; n < kSensorPixels; ++n) frame.quarters[n] = quarters_of(fields[n], name, number);
-    frames.push_back(frame);
+    add_frame_line(line, whole, number, name, frames);
   }
   if (frames.empty()) fail(name, 0, "holds no frame");
   return frames;
 }
 
 std::vector<FrameLine> read_frame_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail(path, 0, std::string("cannot be read: ") + std::strerror(errno));
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) fail(path, 0, "cannot be read");
-  return parse_frame_text(text, path);
+  LineReader in(path, kMaxFrameFileBytes, kMaxFrameLine, "a frame file");
+  std::vector<FrameLine> frames;
+  std::string line;
+  bool whole = false;
+  while (in.next(line, whole)) {
+    std::string_view text = line;
+    if (in.number() == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    add_frame_line(text, whole, in.number(), path, frames);
+  }
+  if (frames.empty()) fail(path, 0, "holds no frame");
+  return frames;
 }
 
 bool looks_like_text(std::string_view head) {
@@ -116,10 +146,13 @@ bool looks_like_text(std::string_view head) {
 }
 
 bool is_frame_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[512];
-  in.read(head, sizeof head);
-  return in.gcount() >= 0 && looks_like_text(std::string_view(head, static_cast<size_t>(in.gcount())));
+  try {
+    RegularInput in(path, kMaxFrameFileBytes, "a frame file");
+    char head[512];
+    return looks_like_text(std::string_view(head, in.read(head, sizeof head)));
+  } catch (const InputError&) {
+    return false;
+  }
 }
 
 std::string format_frame(const RawFrame& quarters) {

@@ -7,29 +7,50 @@
 #include <cerrno>
 #include <cstring>
 
+#include "input_file.h"
+#include "output_file.h"
+#include "printable.h"
+
 FrameOutput::FrameOutput(const std::string& path) : path_(path) {
   if (path == "-") {
     name_ = "standard output";
     fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (fd_ < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) fail(errno);
   } else {
-    name_ = path;
+    name_ = printable(path);
+    // A device, FIFO, socket or directory is refused before it is opened (opening a FIFO
+    // waits for a reader, a device may act on it); "-" is the way to standard output.
+    if (const std::string why = output_refusal(path); !why.empty()) refuse(why);
     fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     created_ = fd_ >= 0;
-    if (fd_ < 0 && errno == EEXIST) fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0 && errno == EEXIST) {
+      fd_ = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
     if (fd_ < 0) fail(errno);
   }
   struct stat status{};
   if (fstat(fd_, &status) != 0) fail(errno);
   regular_ = S_ISREG(status.st_mode);
+  // What took the name between the look and the open is refused all the same.
+  if (path != "-" && !regular_) {
+    close(fd_);
+    fd_ = -1;
+    refuse(kind_of(status.st_mode) + ", not a regular file");
+  }
+  if (regular_ && fcntl(fd_, F_SETFL, 0) != 0) fail(errno);
 }
 
 FrameOutput::~FrameOutput() {
   if (fd_ >= 0) close(fd_);
 }
 
-void FrameOutput::fail(int error) const {
-  throw OutputError("cannot write " + name_ + ": " + std::strerror(error));
+void FrameOutput::fail(int error) const { refuse(std::strerror(error)); }
+
+void FrameOutput::refuse(const std::string& why) const {
+  throw OutputError("cannot write " + name_ + ": " + why +
+                    (path_ != "-" && why.find("not a regular file") != std::string::npos
+                         ? " (- writes to standard output)"
+                         : ""));
 }
 
 void FrameOutput::begin(const std::string& header) {

@@ -14,7 +14,8 @@ class FrameOutput {
  public:
   // Opens path for writing ("-": standard output, whose descriptor 1 then goes to standard
   // error, so that messages cannot mix with the frames) without touching what a file holds
-  // yet. Throws OutputError "cannot write PATH: WHY".
+  // yet; a path that is not a regular file or a new name (a device, FIFO, socket, directory)
+  // is refused before it is opened. Throws OutputError "cannot write PATH: WHY".
   explicit FrameOutput(const std::string& path);
   ~FrameOutput();
   FrameOutput(const FrameOutput&) = delete;
@@ -33,6 +34,7 @@ class FrameOutput {
 
  private:
   [[noreturn]] void fail(int error) const;
+  [[noreturn]] void refuse(const std::string& why) const;
 
   std::string path_;
   std::string name_;  // for messages: the path, or "standard output"

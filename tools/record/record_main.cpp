@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "standard_descriptors.h"
 #include "frame_output.h"
 #include "frame_stats.h"
 #include "record_options.h"
@@ -65,6 +66,10 @@ void show_status(long frames, long failed, const RawFrame& last) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (open_standard_descriptors() != 0) {
+    perror("handglow-record: /dev/null");
+    return 1;
+  }
   RecordOptions options;
   try {
     options = parse_record_options({argv + 1, argv + argc});

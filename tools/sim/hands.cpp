@@ -2,12 +2,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
+#include "frame_file.h"
 #include "hand_shapes.h"
 
 namespace {
@@ -233,11 +233,13 @@ HandConditions parse_hand_conditions(const std::string& text) {
 }
 
 std::vector<HandStep> read_hand_script(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) scene_file_error(path, 0, "cannot be read");
+  // A step a line of a few words: a megabyte is some 100000 steps.
+  LineReader in(path, 1 << 20, kMaxFrameLine, "a hand script");
   std::vector<HandStep> steps;
   std::string text;
-  for (int number = 1; std::getline(in, text); ++number) {
+  bool whole = false;
+  while (in.next(text, whole)) {
+    const int number = in.number();
     std::istringstream words(text.substr(0, text.find('#')));
     std::vector<std::string> fields;
     for (std::string word; words >> word;) fields.push_back(word);
@@ -256,7 +258,6 @@ std::vector<HandStep> read_hand_script(const std::string& path) {
     }
     steps.push_back(step);
   }
-  if (in.bad()) scene_file_error(path, 0, "cannot be read");
   if (steps.empty()) scene_file_error(path, 0, "holds no step");
   return steps;
 }

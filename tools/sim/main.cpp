@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "standard_descriptors.h"
 #include "board.h"
 #include "options.h"
 #include "virtual_display.h"
@@ -140,6 +141,10 @@ int run(Options& options, BusLog& log) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (open_standard_descriptors() != 0) {
+    perror("handglow-sim: /dev/null");
+    return 1;
+  }
   Options options;
   try {
     options = parse_options(argc, argv);

@@ -3,7 +3,6 @@
 #include "frame_file.h"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,6 +11,8 @@ namespace {
 // What the sensor's 12-bit words can say: -512 to +511.75 degrees.
 constexpr double kLowest = -512.0;
 constexpr double kHighest = 511.75;
+// Eight rows of eight values, with room for comments.
+constexpr size_t kMaxGridBytes = 64 * 1024;
 
 struct NumberedLine {
   int number;
@@ -20,11 +21,12 @@ struct NumberedLine {
 
 // The lines of a scene file that hold numbers, each with its line number.
 std::vector<NumberedLine> read_numbers(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) scene_file_error(path, 0, "cannot be read");
+  LineReader in(path, kMaxGridBytes, kMaxFrameLine, "a grid file");
   std::vector<NumberedLine> lines;
   std::string text;
-  for (int number = 1; std::getline(in, text); ++number) {
+  bool whole = false;
+  while (in.next(text, whole)) {
+    const int number = in.number();
     text = text.substr(0, text.find('#'));
     std::istringstream words(text);
     NumberedLine line{number, {}};
@@ -47,7 +49,6 @@ std::vector<NumberedLine> read_numbers(const std::string& path) {
     }
     if (!line.values.empty()) lines.push_back(std::move(line));
   }
-  if (in.bad()) scene_file_error(path, 0, "cannot be read");
   return lines;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "standard_descriptors.h"
 #include "confusion.h"
 #include "decision.h"
 #include "recording_root.h"
@@ -29,6 +30,10 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (open_standard_descriptors() != 0) {
+    perror("handglow-eval: /dev/null");
+    return 1;
+  }
   std::optional<WindowOption> window;
   for (int i = 1; i < argc; ++i) {  // --window=... anywhere; the rest stays in its order
     if (!std::string(argv[i]).starts_with("--window=")) continue;

@@ -1,5 +1,13 @@
 #include "sample_root.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "image_header.h"
+#include "input_file.h"
+#include "printable.h"
 #include "recording_root.h"
 
 #include <algorithm>
@@ -44,10 +52,10 @@ struct FileOrder {
 std::vector<fs::path> sorted_entries(const fs::path& dir) {
   std::error_code error;
   fs::directory_iterator it(dir, error);
-  if (error) throw SampleRootError("cannot read " + dir.string() + ": " + error.message());
+  if (error) throw SampleRootError("cannot read " + printable(dir.string()) + ": " + error.message());
   std::vector<fs::path> entries;
   for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) throw SampleRootError("cannot read " + dir.string() + ": " + error.message());
+    if (error) throw SampleRootError("cannot read " + printable(dir.string()) + ": " + error.message());
     entries.push_back(it->path());
   }
   std::sort(entries.begin(), entries.end(), FileOrder());
@@ -69,10 +77,41 @@ std::string check_picture(const cv::Mat& picture) {
   return "";
 }
 
+// A sample is a few kilobytes; a picture file of more is no sample.
+constexpr size_t kMaxPictureBytes = 4 << 20;
+
+// Why a header says the picture is no sample, or "": checked before any pixel is decoded.
+std::string check_header(const ImageHeader& header) {
+  if (header.width == kSide && header.height == kSide && header.bits == 8 &&
+      (header.channels == 1 || header.channels == 3)) {
+    return "";
+  }
+  std::ostringstream reason;
+  reason << "a " << header.width << "x" << header.height << " image with " << header.channels
+         << (header.channels == 1 ? " channel" : " channels") << " of " << header.bits
+         << " bits by its header, 40x40 with one 8-bit channel expected";
+  return reason.str();
+}
+
 cv::Mat read_picture(const fs::path& path, std::string& reason) {
   cv::Mat picture;
   try {
-    picture = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
+    RegularInput in(path.string(), kMaxPictureBytes, "a sample picture");
+    ImageHeader header;
+    if (!read_image_header(in.fd(), header, reason)) return {};
+    reason = check_header(header);
+    if (!reason.empty()) return {};
+    // The header's reader shares the descriptor's offset: the picture is read from the start.
+    if (lseek(in.fd(), 0, SEEK_SET) != 0) {
+      reason = std::string("cannot be read: ") + strerror(errno);
+      return {};
+    }
+    std::vector<uchar> bytes(in.size() + 1);
+    bytes.resize(in.read(reinterpret_cast<char*>(bytes.data()), bytes.size()));
+    picture = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+  } catch (const InputError& e) {
+    reason = e.why();
+    return {};
   } catch (const cv::Exception& e) {
     reason = "not a readable image (" + e.msg + ")";
     return {};
@@ -94,7 +133,11 @@ void read_class(const fs::path& dir, int label, SampleRoot& root) {
       root.skipped_directories.push_back(entry.string());
       continue;
     }
-    if (!fs::is_regular_file(entry, error)) continue;
+    // FIFOs, sockets, devices and links to nothing are named, never opened.
+    if (const std::string why = not_regular_reason(entry.string()); !why.empty()) {
+      root.skipped_files.push_back({entry.string(), why});
+      continue;
+    }
     if (is_recording(entry)) {
       read_recording(entry, label, root, &recorded);
       continue;
@@ -126,10 +169,10 @@ SampleRoot read_sample_root(const std::string& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (status.type() == fs::file_type::not_found) {
-    throw SampleRootError("no such directory: " + path);
+    throw SampleRootError("no such directory: " + printable(path));
   }
-  if (error) throw SampleRootError("cannot read " + path + ": " + error.message());
-  if (!fs::is_directory(status)) throw SampleRootError("not a directory: " + path);
+  if (error) throw SampleRootError("cannot read " + printable(path) + ": " + error.message());
+  if (!fs::is_directory(status)) throw SampleRootError("not a directory: " + printable(path));
   SampleRoot root;
   std::array<fs::path, kGestureClasses> class_dirs;
   for (const fs::path& entry : sorted_entries(path)) {
@@ -171,24 +214,25 @@ SampleRoot read_sessions(const std::vector<std::string>& paths, const std::strin
 
 void require_samples(const SampleRoot& root, const std::string& path) {
   if (root.samples.empty()) {
-    throw SampleRootError("no samples in " + path +
+    throw SampleRootError("no samples in " + printable(path) +
                           ": expected directories 0 to 5 of 40x40 one-channel images");
   }
 }
 
 void report_skipped(const SampleRoot& root, const std::string& program, std::ostream& out) {
   for (const std::string& dir : root.skipped_directories) {
-    out << program << ": skipping directory " << dir << ": not a class directory (0 to 5)\n";
+    out << program << ": skipping directory " << printable(dir) << ": not a class directory (0 to 5)\n";
   }
   for (const SkippedFile& file : root.skipped_files) {
-    out << program << ": warning: skipping " << file.path << ": " << file.reason << "\n";
+    out << program << ": warning: skipping " << printable(file.path) << ": " << printable(file.reason)
+        << "\n";
   }
   if (!root.skipped_files.empty()) {
     out << program << ": warning: " << root.skipped_files.size()
         << " damaged or unreadable file(s) skipped\n";
   }
   for (const std::string& dir : root.empty_classes) {
-    out << program << ": warning: " << dir << " holds no usable sample\n";
+    out << program << ": warning: " << printable(dir) << " holds no usable sample\n";
   }
 }
 

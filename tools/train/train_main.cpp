@@ -1,6 +1,5 @@
 // handglow-train SAMPLE_ROOT... OUTPUT.tflite [OPTION...]: trains the gesture model on captured
 // samples, writes it as a .tflite file and checks that TensorFlow Lite scores it as trained.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,10 +17,14 @@
 #include <string>
 
 #include "calibration.h"
+#include "standard_descriptors.h"
 #include "confusion.h"
 #include "decision.h"
 #include "headline.h"
 #include "network.h"
+#include "output_file.h"
+#include "output_paths.h"
+#include "printable.h"
 #include "recording_root.h"
 #include "report_image.h"
 #include "sample_root.h"
@@ -45,17 +48,6 @@ class Failure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// Refuses a path that cannot be written before any time goes into training. The file is opened
-// without truncation, and removed again unless it was there before.
-void check_writable(const std::string& path) {
-  std::error_code error;
-  const bool existed = std::filesystem::exists(path, error);
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (file < 0) throw Failure("cannot write " + path + ": " + strerror(errno));
-  close(file);
-  if (!existed) unlink(path.c_str());
-}
 
 // What the written model scores compared with what the network scored; the confusion matrix
 // is the model's, by its best class.
@@ -254,35 +246,41 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
   return training;
 }
 
-// Writes the model, with the window it was trained over, and fails, removing it, unless
-// TensorFlow Lite scores every checked sample as libtorch did.
+// Writes the model, with the window it was trained over, into the file's temporary name and
+// fails unless TensorFlow Lite scores every checked sample as libtorch did; what the path held
+// stays until the file is committed.
 Check write_model(GestureNet& net, const SampleRoot& root, const std::vector<int>& checked,
-                  const char* checked_name, const std::string& path) {
+                  const char* checked_name, const PendingFile& file, const std::string& path) {
   TfliteModel model = to_tflite(net);
   if (const std::string windows = recorded_windows(); !windows.empty()) {
     model.add_metadata(kWindowMetadataName, windows);
   }
-  if (!model.write(path)) throw Failure("cannot write " + path + ": " + strerror(errno));
+  if (!model.write(file.temporary())) {
+    throw Failure("cannot write " + printable(path) + ": " + strerror(errno));
+  }
   Check check;
   try {
-    check = check_model(path, net, root.samples, checked);
+    check = check_model(file.temporary(), net, root.samples, checked);
   } catch (const std::exception& e) {
-    std::filesystem::remove(path);
-    throw Failure(std::string("the written model cannot be run: ") + e.what() + "; " + path +
-                  " removed");
+    throw Failure(std::string("the written model cannot be run: ") + e.what() + "; " +
+                  printable(path) + " left as it was");
   }
   printf("TensorFlow Lite against libtorch on %zu %s samples: largest score difference %.3g\n",
          checked.size(), checked_name, check.largest_difference);
   if (!(check.largest_difference <= kTolerance)) {
-    std::filesystem::remove(path);
     char difference[32];
     snprintf(difference, sizeof difference, "%.3g", check.largest_difference);
     throw Failure(std::string("the written model does not score as the trained network: ") +
-                  "a difference of " + difference + " on " + check.worst_sample +
-                  " (at most 1e-4 allowed); " + path + " removed");
+                  "a difference of " + difference + " on " + printable(check.worst_sample) +
+                  " (at most 1e-4 allowed); " + printable(path) + " left as it was");
   }
   printf("mean Invoke time: %.3f ms\n", check.invoke_ms);
   return check;
+}
+
+std::string picture_failure(const TrainOptions& options) {
+  return "cannot write " + printable(options.png) + ": " + strerror(errno) + "; " +
+         printable(options.output) + " left as it was";
 }
 
 const char* const kSameSession =
@@ -310,7 +308,9 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
   // Without validation samples the written model is checked on the training samples.
   const std::vector<int>& checked = split.validation.empty() ? split.train : split.validation;
   const char* const checked_name = split.validation.empty() ? "training" : "validation";
-  const Check check = write_model(net, root, checked, checked_name, options.output);
+  // Both files whole under temporary names first: a failure leaves the old model and picture.
+  PendingFile model_file(options.output), picture_file(options.png);
+  const Check check = write_model(net, root, checked, checked_name, model_file, options.output);
   std::string meaning = kSameSession;
   if (split.validation.empty()) {
     meaning = "these are the training samples (--validation=0): the figure says nothing of "
@@ -323,10 +323,12 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
               "--split=session (the default) scores each session with a model that never saw it";
   }
   print_headline(std::cout, check.judged, meaning);
-  if (!write_report_image(options.png, history, check.confusion,
+  if (!write_report_image(picture_file.temporary(), history, check.confusion,
                           std::string(checked_name) + " samples")) {
-    throw Failure("cannot write " + options.png);
+    throw Failure(picture_failure(options));
   }
+  model_file.commit();
+  picture_file.commit();
   return 0;
 }
 
@@ -447,8 +449,10 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   for (size_t k = 0; k < folds.size(); ++k) {
     divide_logits(nets[k], temperature);
     const std::string path = fold_model_path(options, folds[k].session);
-    const Check check = write_model(nets[k], root, folds[k].split.validation, "held-out", path);
-    if (options.fold_models.empty()) std::filesystem::remove(path);
+    PendingFile fold_file(path);
+    const Check check =
+        write_model(nets[k], root, folds[k].split.validation, "held-out", fold_file, path);
+    if (!options.fold_models.empty()) fold_file.commit();
     per_session.emplace_back(root.sessions[folds[k].session], check.judged);
     pooled.merge(check.judged);
   }
@@ -467,22 +471,24 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   const std::vector<EpochStats> history =
       train_network(net, root, {all, {}}, final_options).history;
   divide_logits(net, temperature);
-  write_model(net, root, all, "training", options.output);
+  PendingFile model_file(options.output), picture_file(options.png);
+  write_model(net, root, all, "training", model_file, options.output);
 
   std::cout << "each session scored by the model trained without it:\n";
   for (const auto& [session, judged] : per_session) print_session_figure(std::cout, session, judged);
   print_headline(std::cout, pooled,
                  "this is the figure to expect on another day: no session was scored by a "
                  "model that had seen it");
-  if (!write_report_image(options.png, history, pooled, "held-out samples")) {
-    throw Failure("cannot write " + options.png);
+  if (!write_report_image(picture_file.temporary(), history, pooled, "held-out samples")) {
+    throw Failure(picture_failure(options));
   }
+  model_file.commit();
+  picture_file.commit();
   return 0;
 }
 
 int run(const TrainOptions& options) {
-  check_writable(options.output);
-  check_writable(options.png);
+  check_train_outputs(options.output, options.png, options.roots);
   set_window_option(options.window);
   if (const auto warning = training_window_warning(options.window)) {
     std::cerr << kProgram << ": warning: " << *warning << "\n";
@@ -511,6 +517,10 @@ int run(const TrainOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (open_standard_descriptors() != 0) {
+    perror("handglow-train: /dev/null");
+    return 1;
+  }
   TrainOptions options;
   try {
     options = parse_train_options({argv + 1, argv + argc});

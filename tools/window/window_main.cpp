@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sensor.h"
+#include "standard_descriptors.h"
 #include "sensor_frames.h"
 #include "window_choice.h"
 
@@ -103,6 +104,10 @@ int run_with_window(const std::vector<std::string>& command, TemperatureWindow w
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (open_standard_descriptors() != 0) {
+    perror("handglow-window: /dev/null");
+    return 1;
+  }
   std::vector<std::string> files;
   std::vector<std::string> command;
   long periods = 0;

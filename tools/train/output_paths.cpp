@@ -1,0 +1,56 @@
+#include "output_paths.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "gesture.h"
+#include "output_file.h"
+#include "printable.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The directory a path's file lies in, its links resolved as far as they exist.
+fs::path directory_of(const std::string& path) {
+  std::error_code error;
+  const fs::path absolute = fs::weakly_canonical(fs::absolute(path, error), error);
+  return absolute.parent_path();
+}
+
+bool same_place(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (fs::equivalent(a, b, error)) return true;
+  return fs::weakly_canonical(fs::absolute(a, error), error) ==
+         fs::weakly_canonical(fs::absolute(b, error), error);
+}
+
+void check_not_among_samples(const std::string& path, const std::vector<std::string>& roots) {
+  const fs::path dir = directory_of(path);
+  for (const std::string& root : roots) {
+    for (int label = 0; label < kGestureClasses; ++label) {
+      const fs::path class_dir = fs::path(root) / std::to_string(label);
+      std::error_code error;
+      if (!fs::is_directory(class_dir, error)) continue;
+      if (fs::equivalent(dir, class_dir, error)) {
+        throw OutputRefused("cannot write " + printable(path) + ": it lies in " +
+                            printable(class_dir.string()) +
+                            ", a class directory of the samples; write it elsewhere");
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void check_train_outputs(const std::string& model, const std::string& picture,
+                         const std::vector<std::string>& roots) {
+  check_output(model);
+  check_output(picture);
+  if (same_place(model, picture)) {
+    throw OutputRefused("cannot write " + printable(model) +
+                        ": the model and its picture (--png) need two different paths");
+  }
+  check_not_among_samples(model, roots);
+  check_not_among_samples(picture, roots);
+}
