@@ -67,9 +67,9 @@ check 2 "scripts/mutate-models: --count must be a whole number from 1, not 'x'" 
 check 2 "scripts/mutate-models: nothere is no build directory" scripts/mutate-models nothere
 check 2 "scripts/check-packages: --arch takes armhf" scripts/check-packages --arch arm64
 # ctest's arguments, refused before the build (a build would take minutes: the check ends in
-# seconds or not at all).
+# seconds or not at all). In the environment already, as the tests run.
 check 2 "scripts/test: ctest refuses the arguments: Unknown argument: --sanitise" \
-  timeout 60 scripts/test --sanitise
+  HANDGLOW_IN_ENV=1 timeout 60 scripts/test --sanitise
 
 # The programs: help on standard output with status 0; an unknown option refused with status 2,
 # the first line of standard error naming the program and the option.
