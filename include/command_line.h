@@ -12,7 +12,8 @@ constexpr int kBadCommandLineStatus = 2;
 
 extern const char* const kUsageText;
 
-// Reads the arguments: sets tem_l and tem_h from the first two when given, and *model_path to
-// the third when given. Returns one of the constants above; kBadCommandLine after a message on
-// standard error naming the argument that is refused.
+// Reads the arguments: none, or --help or -h first, ask for the usage text; otherwise sets tem_l
+// and tem_h from the first two when given, and *model_path to the third when given. Returns one
+// of the constants above; kBadCommandLine after a message on standard error naming the argument
+// that is refused.
 int read_command_line(int argc, char** argv, char** model_path);

@@ -13,13 +13,13 @@
 #include <string>
 
 // Reads the whole file into bytes. A path that names no regular file (a directory, a FIFO, a
-// device) is refused before it is opened for reading, with one line saying so; false then, and
-// false without a message when the file cannot be opened or read.
+// device) is refused before it is opened for reading; false then, and when the file cannot be
+// opened or read, each time after one line naming the path and the reason.
 bool read_model_file(const char* path, std::string& bytes);
 // The verified model built from bytes, which must outlive it; empty when the verifier refuses.
 std::unique_ptr<tflite::FlatBufferModel> model_from_bytes(const std::string& bytes,
                                                           tflite::ErrorReporter* reporter);
-// Both: empty when the file cannot be read or is no model.
+// Both: empty when the file cannot be read or is no model, after a line naming the path.
 std::unique_ptr<tflite::FlatBufferModel> load_model_file(const char* path, std::string& bytes,
                                                          tflite::ErrorReporter* reporter);
 

@@ -115,7 +115,10 @@ done
 
 echo "== the bundled model's scores of the armhf capture, on armhf and natively"
 find "$work/armhf/thermal_image" -name '*.jpg' | sort >"$work/samples"
+source scripts/lib/progress.sh
+progress_start "scoring $(wc -l <"$work/samples") samples on armhf"
 "$bin/score_samples" models/hand.tflite <"$work/samples" >"$work/scores-armhf"
+progress_stop
 build/tests/score_samples models/hand.tflite <"$work/samples" >"$work/scores-native"
 same_scores "$work/scores-armhf" "$work/scores-native" 1e-5
 

@@ -13,8 +13,19 @@ count_in() {
   echo "${n:-0}"
 }
 
+# A line every 10 s of a capture: the pose under way and the frame reads so far.
+capture_progress() {  # DIR POSE
+  local now
+  now=$(date +%s)
+  [ $((now - capture_said)) -ge 10 ] || return 0
+  capture_said=$now
+  echo "$1: pose $(($2 + 1)) of 6, frame read $(count_in 'read 128 = 128' "$1/bus.log") of" \
+       "about $((6 * (pose_hold + pose_move)))"
+}
+
 capture_poses() {
   local dir=$1 seed=$2 sim=$3 program=$4 pose pid start
+  capture_said=$(date +%s)
   mkdir -p "$dir"
   for pose in 0 1 2 3 4 5; do echo "$pose $pose_hold $pose_move"; done >"$dir/poses.hands"
   (cd "$dir" && exec "$sim" --hands=poses.hands --seed="$seed" --pose-keys --bus-log=bus.log \
@@ -22,6 +33,8 @@ capture_poses() {
   pid=$!
   until [ "$(count_in 'write image ok!!' "$dir/out.txt")" -ge 6 ] && [ -e "$dir/thermal_image/5/0.jpg" ]; do
     capture_alive "$pid" "$dir" || return 1
+    pose=$(count_in 'write image ok!!' "$dir/out.txt")
+    capture_progress "$dir" "$((pose < 5 ? pose : 5))"
     sleep 0.05
   done
   # The frame read after the last sample: the program has finished writing it.

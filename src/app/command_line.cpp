@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "sensor.h"
 
@@ -36,7 +37,8 @@ bool read_temperature(const char* name, const char* text, int* celsius) {
 }  // namespace
 
 int read_command_line(int argc, char** argv, char** model_path) {
-  if (argc < 2) {
+  // Asking for help is answered, not taken for the one argument that capture mode ignores.
+  if (argc < 2 || strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
     return kShowUsage;
   }
   if (argc >= 3) {

@@ -14,6 +14,17 @@ namespace {
 
 constexpr const char* kBoardHint =
     "on a board without X, set QT_QPA_PLATFORM=linuxfb or QT_QPA_PLATFORM=eglfs";
+// Under umockdev (handglow-sim) the framebuffer is a file that Qt's own platforms cannot draw
+// on: there an X server is what works.
+constexpr const char* kEmulatedBoardHint =
+    "on the emulated board, give handglow-sim --xvfb for an X server of its own";
+
+bool emulated_devices() {
+  const char* testbed = getenv("UMOCKDEV_DIR");
+  return testbed != nullptr && testbed[0] != '\0';
+}
+
+const char* hint() { return emulated_devices() ? kEmulatedBoardHint : kBoardHint; }
 
 // libxcb's connection calls, looked up at run time: a board that runs Qt on its framebuffer has
 // no need of X's libraries, and Qt's own X plugin brings libxcb wherever X is used.
@@ -47,19 +58,24 @@ bool display_available() {
   const char* platform = getenv("QT_QPA_PLATFORM");
   if (platform != nullptr && platform[0] != '\0') {
     // "name", "name:options" or a list "first;second": Qt tries them itself.
-    const size_t name_length = strcspn(platform, ":;");
-    if (std::string(platform, name_length) != "xcb") return true;
+    const std::string name(platform, strcspn(platform, ":;"));
+    if ((name == "linuxfb" || name == "eglfs") && emulated_devices()) {
+      fprintf(stderr, "handglow: QT_QPA_PLATFORM=%s cannot draw on the emulated framebuffer (%s)\n",
+              name.c_str(), kEmulatedBoardHint);
+      return false;
+    }
+    if (name != "xcb") return true;
   }
   const char* display = getenv("DISPLAY");
   if (display == nullptr || display[0] == '\0') {
     fprintf(stderr, "handglow: no display for the windows: DISPLAY is not set and QT_QPA_PLATFORM "
-                    "names no other platform (%s)\n", kBoardHint);
+                    "names no other platform (%s)\n", hint());
     return false;
   }
   const std::string problem = x_connection_problem(display);
   if (problem.empty()) return true;
   fprintf(stderr, "handglow: cannot open the display DISPLAY=%s: %s (%s)\n", display,
-          problem.c_str(), kBoardHint);
+          problem.c_str(), hint());
   return false;
 }
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "model_admission.h"
@@ -19,18 +21,28 @@ bool regular_file(const struct stat& status, const char* path) {
   return false;
 }
 
-bool read_all(int file, off_t size, std::string& bytes) {
+// The lines said before "Error open model" for a file that cannot be opened or read.
+bool system_refusal(const char* path) {
+  fprintf(stderr, "Error model: %s: %s\n", path, strerror(errno));
+  return false;
+}
+bool too_large(const char* path) {
+  fprintf(stderr, "Error model: %s is too large for this machine's memory\n", path);
+  return false;
+}
+
+bool read_all(int file, off_t size, std::string& bytes, const char* path) {
   // On the board a file may be larger than the address space.
-  if (size < 0 || static_cast<unsigned long long>(size) > bytes.max_size()) return false;
+  if (size < 0 || static_cast<unsigned long long>(size) > bytes.max_size()) return too_large(path);
   try {
     bytes.resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
-    return false;
+    return too_large(path);
   }
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = read(file, bytes.data() + done, bytes.size() - done);
-    if (n < 0) return false;
+    if (n < 0) return system_refusal(path);
     if (n == 0) break;  // shorter than it was a moment ago: the verifier judges what is there
     done += static_cast<size_t>(n);
   }
@@ -43,12 +55,14 @@ bool read_all(int file, off_t size, std::string& bytes) {
 bool read_model_file(const char* path, std::string& bytes) {
   // Asked before opening: opening a FIFO for reading blocks until a writer comes.
   struct stat status;
-  if (stat(path, &status) != 0 || !regular_file(status, path)) return false;
+  if (stat(path, &status) != 0) return system_refusal(path);
+  if (!regular_file(status, path)) return false;
   // Non-blocking in case the path was replaced by a FIFO since; fstat then says what it is.
   const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (file < 0) return false;
-  const bool read_whole = fstat(file, &status) == 0 && regular_file(status, path) &&
-                          read_all(file, status.st_size, bytes);
+  if (file < 0) return system_refusal(path);
+  const bool read_whole = (fstat(file, &status) == 0 || system_refusal(path)) &&
+                          regular_file(status, path) &&
+                          read_all(file, status.st_size, bytes, path);
   close(file);
   return read_whole;
 }
@@ -63,5 +77,10 @@ std::unique_ptr<tflite::FlatBufferModel> model_from_bytes(const std::string& byt
 std::unique_ptr<tflite::FlatBufferModel> load_model_file(const char* path, std::string& bytes,
                                                          tflite::ErrorReporter* reporter) {
   if (!read_model_file(path, bytes)) return nullptr;
-  return model_from_bytes(bytes, reporter);
+  auto model = model_from_bytes(bytes, reporter);
+  if (!model) {
+    fprintf(stderr, "Error model: %s %s\n", path,
+            bytes.empty() ? "is empty" : "is no TensorFlow Lite model (its flat buffer does not verify)");
+  }
+  return model;
 }

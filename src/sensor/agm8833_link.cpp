@@ -4,8 +4,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "amg8833_registers.h"
 #include "sensor.h"
@@ -21,12 +23,22 @@ constexpr unsigned char kConfiguration[3][2] = {{kPowerControlRegister, kNormalM
                                                 {kResetRegister, kInitialReset},
                                                 {kFrameRateRegister, kTenFramesASecond}};
 
+// The line said before "Can't open /dev/i2c": the device and the reason, and where there is no
+// such device (a PC), how to run without one. errno is kept for the perror that follows.
+void explain_open_failure() {
+  const int error = errno;
+  fprintf(stderr, "%s: %s%s\n", kDevice, strerror(error),
+          error == ENOENT ? "; on a PC, run handglow under handglow-sim" : "");
+  errno = error;
+}
+
 }  // namespace
 
 static int agm8833_i2c_Init() {
   printf(" agm8833 init\n ");
   fd = open(kDevice, O_RDWR);
   if (fd < 0) {
+    explain_open_failure();
     perror("Can't open /dev/i2c \n");
     exit(1);
   }

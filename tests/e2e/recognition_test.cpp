@@ -133,11 +133,13 @@ const std::string kOpen = "Error open model\n";
 INSTANTIATE_TEST_SUITE_P(
     Table, RecognitionRefusal,
     ::testing::Values(
-        Refusal{"MissingFile", {}, "nothing-here.tflite", "", kOpen},
+        Refusal{"MissingFile", {}, "nothing-here.tflite", "",
+                "/nothing-here.tflite: No such file or directory\n" + kOpen},
         Refusal{"CutAt300", {}, "cut-300", "", kOpen},
         Refusal{"CutAt2000", {}, "cut-2000", "", kOpen},
         Refusal{"CutShort", {}, "cut-40000", "", kOpen},
-        Refusal{"NotAModel", {}, "text", "", kOpen},
+        Refusal{"NotAModel", {}, "text", "",
+                "/text is no TensorFlow Lite model (its flat buffer does not verify)\n" + kOpen},
         Refusal{"OldSchema", {}, "old-schema", "", "Error get interpreter\n"},
         Refusal{"UnknownOperator", {}, "custom-op", "",
                 "Error model: custom operator HandglowMissingOp is not supported\n"},

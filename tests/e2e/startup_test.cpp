@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StartupFailure,
     ::testing::Values(
         Failure{"NoDevice", {"--no-i2c"}, " agm8833 init\n ",
-                "Can't open /dev/i2c \n: No such file or directory\n", 1, ""},
+                "/dev/i2c-0: No such file or directory; on a PC, run handglow under handglow-sim\n"
+                "Can't open /dev/i2c \n: No such file or directory\n",
+                1, ""},
         Failure{"AddressRefused", {"--refuse-address"},
                 " agm8833 init\n open /dev/i2c-0 success !\nfail to set i2c device slave "
                 "address!\n agm8833 init fail \n",
@@ -168,8 +170,9 @@ const std::string kModel = SOURCE_DIR "/models/hand.tflite";
 const std::string kModelLoaded = "in index:0,out index:14\n";
 const std::vector<std::string> kNoX = {"-u", "DISPLAY", "-u", "QT_QPA_PLATFORM"};
 const std::vector<std::string> kOffscreen = {"-u", "DISPLAY", "QT_QPA_PLATFORM=offscreen"};
+// Under handglow-sim, what works there.
 const std::string kBoardHint =
-    " (on a board without X, set QT_QPA_PLATFORM=linuxfb or QT_QPA_PLATFORM=eglfs)\n";
+    " (on the emulated board, give handglow-sim --xvfb for an X server of its own)\n";
 const std::string kNoDisplay =
     "handglow: no display for the windows: DISPLAY is not set and QT_QPA_PLATFORM names no "
     "other platform" + kBoardHint;
@@ -206,6 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"-u", "QT_QPA_PLATFORM", "DISPLAY=:65000"}, {}, {"19", "32"}}, kGoodStart,
                 "handglow: cannot open the display DISPLAY=:65000: no X server accepts a "
                 "connection there" + kBoardHint},
+        // Qt's framebuffer platform aborted on the emulated framebuffer.
+        Refusal{"BoardPlatformOnTheEmulatedFramebuffer",
+                {{"-u", "DISPLAY", "QT_QPA_PLATFORM=linuxfb"}, {}, {"19", "32"}}, kGoodStart,
+                "handglow: QT_QPA_PLATFORM=linuxfb cannot draw on the emulated framebuffer" +
+                    kBoardHint},
         // The framebuffer is asked before the panel's window would open: its refusal comes first.
         Refusal{"NoFramebufferBeforeNoDisplay", {kNoX, {}, {"19", "32", kModel}, {"--no-fb"}},
                 kGoodStart + kModelLoaded + " init matrix fail \n",

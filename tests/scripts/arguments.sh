@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# arguments.sh TOP — every script of TOP/scripts answers --help with its description, and
-# refuses arguments it cannot use with one line naming the fault and status 2, before doing
-# anything.
+# arguments.sh TOP PROGRAM... — every script of TOP/scripts answers --help with its description,
+# and refuses arguments it cannot use with one line naming the fault and status 2, before doing
+# anything; so do the PROGRAMs (handglow and the tools, as built), with a first line naming the
+# fault (the tools follow it with where to read more). handglow answers --help and -h with its
+# usage text, and takes any other single argument for capture mode, so it has no refusal here.
 set -uo pipefail
 cd "$1"
+shift
+programs=("$@")
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
 
@@ -26,8 +30,17 @@ check() {
   fi
 }
 
-for script in dev test demo fuzz soak bench make-demo-model gesture-bench; do
+# Every script: its help, and an unknown option refused before anything else (with the check
+# of arguments only, so that a script that took the option would end at once, not run).
+scripts=()
+for script in scripts/*; do
+  [ -f "$script" ] && [ -x "$script" ] && scripts+=("${script#scripts/}")
+done
+[ "${#scripts[@]}" -ge 11 ] || { echo "FAILED: only ${#scripts[@]} scripts found"; failures=$((failures + 1)); }
+for script in "${scripts[@]}"; do
   check 0 "scripts/$script " "scripts/$script" --help
+  # scripts/test passes what it does not take to ctest, whose refusal is checked below.
+  [ "$script" = test ] || check 2 "scripts/$script: " HANDGLOW_CHECK_ARGS=1 "scripts/$script" --bogus
 done
 check 2 "scripts/fuzz: SECONDS must be a whole number from 1, not 'abc'" scripts/fuzz abc
 check 2 "scripts/fuzz: SECONDS must be a whole number from 1, not '0'" scripts/fuzz 0
@@ -47,6 +60,44 @@ check 2 "scripts/test: --arch and --sanitize are separate runs" scripts/test --s
 check 2 "scripts/dev: --arch takes armhf" scripts/dev --arch
 check 2 "scripts/dev: no command to run" scripts/dev
 check 2 "scripts/dev: unknown option --verbose" scripts/dev --verbose ls
+check 2 "scripts/count-instructions: takes no arguments ('x')" scripts/count-instructions x
+check 2 "scripts/mutate-models: no BUILD_DIR given" scripts/mutate-models
+check 2 "scripts/mutate-models: --count must be a whole number from 1, not 'x'" \
+  scripts/mutate-models --count x build
+check 2 "scripts/mutate-models: nothere is no build directory" scripts/mutate-models nothere
+check 2 "scripts/check-packages: --arch takes armhf" scripts/check-packages --arch arm64
+# ctest's arguments, refused before the build (a build would take minutes: the check ends in
+# seconds or not at all). In the environment already, as the tests run.
+check 2 "scripts/test: ctest refuses the arguments: Unknown argument: --sanitise" \
+  HANDGLOW_IN_ENV=1 timeout 60 scripts/test --sanitise
+
+# The programs: help on standard output with status 0; an unknown option refused with status 2,
+# the first line of standard error naming the program and the option.
+check_refusal() {  # PROGRAM ARG...
+  local name=${1##*/} status err
+  err=$("$@" 2>&1 >/dev/null </dev/null) && status=0 || status=$?
+  if [ "$status" -ne 2 ] || [[ ${err%%$'\n'*} != "$name: "*"${*: -1}"* ]]; then
+    echo "FAILED: $*: status $status, output:"
+    printf '%s\n' "$err" | sed 's/^/    /'
+    failures=$((failures + 1))
+  else
+    echo "ok: $*"
+  fi
+}
+for program in "${programs[@]}"; do
+  name=${program##*/}
+  if [ "$name" = handglow ]; then
+    check 0 "useage: ./handglow temp_L temp_H hand.tflite " "$program" --help
+    check 0 "useage: ./handglow temp_L temp_H hand.tflite " "$program" -h
+    continue
+  fi
+  check 0 "usage: $name " "$program" --help
+  check_refusal "$program" --bogus
+  # An option after the first path, where the tools that take paths must not read it as one.
+  [ "$name" = handglow-eval ] && check_refusal "$program" models/hand.tflite --bogus
+done
+[ "${#programs[@]}" -ge 4 ] || { echo "FAILED: only ${#programs[@]} programs given"; failures=$((failures + 1)); }
+
 # What the README's check relies on: arguments that are fine stop there with status 0.
 check 0 "" HANDGLOW_CHECK_ARGS=1 scripts/fuzz 20 1
 check 0 "" HANDGLOW_CHECK_ARGS=1 scripts/test --arch armhf -R Startup

@@ -7,8 +7,10 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 dev=$top/scripts/dev
-# Outside the work tree and /tmp: a directory that the environment does not have.
-outside=$(mktemp -d "${HANDGLOW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/handglow}/dev-paths.XXXXXX")
+# Outside the work tree and /tmp: a directory that the environment does not have. /var/tmp is
+# there on every machine, also on one that has never made the environment, and is the host's
+# inside it (its other /var directories are the environment's own).
+outside=$(mktemp -d /var/tmp/handglow-dev-paths.XXXXXX)
 scratch=$(mktemp -d)
 trap 'rm -rf "$outside" "$scratch"' EXIT
 mkdir -p "$outside/cwd" "$outside/arg" "$outside/opt"

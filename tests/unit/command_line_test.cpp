@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CommandLine,
     ::testing::Values(
         Case{{}, kShowUsage, 19, 32, nullptr},
+        Case{{"--help"}, kShowUsage, 19, 32, nullptr},
+        Case{{"-h", "20", "30"}, kShowUsage, 19, 32, nullptr},
         Case{{"not-a-number"}, kCaptureMode, 19, 32, nullptr},  // one argument is not read
         Case{{"20", "30"}, kCaptureMode, 20, 30, nullptr},
         Case{{"  -5", "+12"}, kCaptureMode, -5, 12, nullptr},

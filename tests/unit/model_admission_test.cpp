@@ -238,7 +238,9 @@ TEST_F(ModelFile, RefusesWhatIsNoRegularFileWithoutOpeningIt) {
   EXPECT_EQ(read(dir_), std::make_pair(false, "Error model: " + dir_ + " is a directory\n"));
   EXPECT_EQ(read("/dev/null"),
             std::make_pair(false, std::string("Error model: /dev/null is not a regular file\n")));
-  EXPECT_EQ(read(dir_ + "/missing.tflite"), std::make_pair(false, std::string()));
+  const std::string missing = dir_ + "/missing.tflite";
+  EXPECT_EQ(read(missing),
+            std::make_pair(false, "Error model: " + missing + ": No such file or directory\n"));
 }
 
 TEST_F(ModelFile, ReadsTheWholeFile) {

@@ -51,6 +51,11 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
+  for (int i = 1; i < argc; ++i) {  // what is left are paths: an option here is a mistake
+    if (argv[i][0] != '-') continue;
+    std::cerr << kProgram << ": unknown option " << argv[i] << " (see " << kProgram << " --help)\n";
+    return 2;
+  }
   if (argc < 3) {
     std::cerr << kProgram << ": expected a model and a sample root\n" << kUsage;
     return 2;
