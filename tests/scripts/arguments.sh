@@ -55,6 +55,9 @@ check 2 "scripts/make-demo-model: takes no arguments ('x')" scripts/make-demo-mo
 check 2 "scripts/gesture-bench: --seeds: whole numbers separated by commas, not '1,,2'" scripts/gesture-bench --seeds=1,,2
 check 2 "scripts/gesture-bench: --round: a whole number from 0 to 999, not '-1'" scripts/gesture-bench --round=-1
 check 2 "scripts/gesture-bench: unknown argument --fast" scripts/gesture-bench --fast
+check 2 "scripts/session-bench: --pairs: no session C in scenes/real-sessions.conditions" scripts/session-bench --pairs=A1:C
+check 2 "scripts/session-bench: --jobs: a count from 1 to 99, not '0'" scripts/session-bench --jobs=0
+check 2 "scripts/session-bench: --sessions: cannot read 'no-such-file'" scripts/session-bench --sessions=no-such-file
 check 2 "scripts/test: --arch takes armhf" scripts/test --arch arm64
 check 2 "scripts/test: --arch and --sanitize are separate runs" scripts/test --sanitize --arch armhf
 check 2 "scripts/dev: --arch takes armhf" scripts/dev --arch

@@ -113,6 +113,27 @@ TEST(Hands, TheRoomAloneShowsTheSensorsNoiseAndTheWarmThingsInIt) {
   }
 }
 
+TEST(Hands, AFloatingHandLeavesTheBottomRowToTheRoom) {
+  // With its arm the hand reaches the bottom edge; without, held in the upper half as real
+  // users hold it, no pixel of the bottom row warms, and the hand still covers a dozen pixels.
+  auto bottom_warmth = [](const char* conditions, int* warm) {
+    double warmest = -100;
+    *warm = 0;
+    const HandConditions c = parse_hand_conditions(conditions);
+    for (Pose pose : {Pose::open, Pose::fist, Pose::two}) {
+      for (const Frame& frame : hand_scene({{pose, 20, 0}}, 4, c).frames) {
+        for (int n = 56; n < 64; ++n) warmest = std::max(warmest, frame[n] - c.room);
+        *warm = std::max(*warm, hot_spot(frame).warm);
+      }
+    }
+    return warmest;
+  };
+  int warm = 0;
+  EXPECT_GT(bottom_warmth("size=7", &warm), 6);
+  EXPECT_LT(bottom_warmth("arm=0,size=8,y=2.3,wander=0.8,room=19,hand=28", &warm), 2.5);
+  EXPECT_GE(warm, 12);
+}
+
 TEST(HandConditions, ReadsNamedValuesAndRefusesTheRest) {
   const HandConditions c = parse_hand_conditions("room=15.5,hand=27,size=3,objects=2");
   EXPECT_EQ(c.room, 15.5);
@@ -127,8 +148,10 @@ TEST(HandConditions, ReadsNamedValuesAndRefusesTheRest) {
       {"room", "room=: a number from -20 to 60 expected"},
       {"size=0.5", "size=0.5: a number from 1 to 20 expected"},
       {"hand=29C", "hand=29C: a number from -20 to 80 expected"},
+      {"arm=yes", "arm=yes: 0 or 1 expected"},
+      {"depth=1", "depth=1: a number from 0 to 0.9 expected"},
       {"colour=red", "\"colour=red\" is none of room, drift, hand, size, tilt, sway, objects, "
-                     "warmth, noise, offsets"},
+                     "warmth, noise, offsets, arm, x, y, wander, depth, heat, fingers, board"},
   };
   for (const auto& b : bad) {
     try {

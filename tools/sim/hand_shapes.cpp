@@ -7,7 +7,6 @@
 namespace {
 
 constexpr double kFinger = 0.05;   // a finger's radius: about 1.8 cm of an 18 cm span
-constexpr double kFingerCooler = 0.8;
 constexpr double kArmCooler = 1.2;
 
 HandPart ellipse(double u, double v, double half_width, double half_height, double cooler = 0) {
@@ -18,57 +17,71 @@ HandPart capsule(double u1, double v1, double u2, double v2, double radius, doub
   return {HandPart::capsule, u1, v1, u2, v2, radius, cooler};
 }
 
-// A finger from its base, leaning by degrees toward +u.
-HandPart finger(double u, double v, double degrees, double length, double radius = kFinger) {
-  const double a = degrees * std::numbers::pi / 180;
-  return capsule(u, v, u + length * std::sin(a), v + length * std::cos(a), radius, kFingerCooler);
-}
+// The parts of one hand: fingers read `finger_cooler` below the palm.
+class HandMaker {
+ public:
+  explicit HandMaker(const HandBuild& build) : build_(build) {}
 
-// The palm, the wrist and the forearm that every shape shares.
-std::vector<HandPart> palm_and_arm() {
-  return {ellipse(0, 0, 0.25, 0.27), capsule(0, -0.2, 0, -0.75, 0.12, 0.6 * kArmCooler),
-          capsule(0, -0.75, 0, -5.0, 0.16, kArmCooler)};
-}
-
-// Fingers curled into the palm: a row of knuckles and the thumb over them.
-std::vector<HandPart> closed() {
-  std::vector<HandPart> parts = palm_and_arm();
-  parts.push_back(ellipse(0, 0.17, 0.24, 0.12, 0.3));
-  parts.push_back(finger(0.2, -0.05, -30, 0.18, 0.065));
-  return parts;
-}
-
-std::vector<HandPart> make(Shape shape) {
-  std::vector<HandPart> parts;
-  switch (shape) {
-    case Shape::flat:  // fingers together, as when pointing the hand somewhere
-      parts = palm_and_arm();
-      parts.push_back(capsule(0, 0.2, 0, 0.5, 0.19, 0.5 * kFingerCooler));
-      parts.push_back(finger(0.22, -0.05, 20, 0.22, 0.06));
-      break;
-    case Shape::open:
-      parts = palm_and_arm();
-      parts.push_back(finger(-0.18, 0.2, -22, 0.28));
-      parts.push_back(finger(-0.06, 0.22, -7, 0.36));
-      parts.push_back(finger(0.06, 0.22, 7, 0.38));
-      parts.push_back(finger(0.18, 0.2, 22, 0.33));
-      parts.push_back(finger(0.22, -0.05, 58, 0.28, 0.06));
-      break;
-    case Shape::fist:
-      parts = closed();
-      break;
-    case Shape::two:
-      parts = closed();
-      parts.push_back(finger(-0.05, 0.2, -20, 0.4));  // a V, about 40 degrees open
-      parts.push_back(finger(0.08, 0.2, 20, 0.4));
-      break;
-    case Shape::point:
-      parts = closed();
-      parts.push_back(finger(0.07, 0.2, 0, 0.4));
-      break;
+  std::vector<HandPart> make(Shape shape) const {
+    std::vector<HandPart> parts;
+    switch (shape) {
+      case Shape::flat:  // fingers together, as when pointing the hand somewhere
+        parts = palm_and_arm();
+        parts.push_back(capsule(0, 0.2, 0, 0.5, 0.19, 0.5 * build_.finger_cooler));
+        parts.push_back(finger(0.22, -0.05, 20, 0.22, 0.06));
+        break;
+      case Shape::open:
+        parts = palm_and_arm();
+        parts.push_back(finger(-0.18, 0.2, -22, 0.28));
+        parts.push_back(finger(-0.06, 0.22, -7, 0.36));
+        parts.push_back(finger(0.06, 0.22, 7, 0.38));
+        parts.push_back(finger(0.18, 0.2, 22, 0.33));
+        parts.push_back(finger(0.22, -0.05, 58, 0.28, 0.06));
+        break;
+      case Shape::fist:
+        parts = closed();
+        break;
+      case Shape::two:
+        parts = closed();
+        parts.push_back(finger(-0.05, 0.2, -20, 0.4));  // a V, about 40 degrees open
+        parts.push_back(finger(0.08, 0.2, 20, 0.4));
+        break;
+      case Shape::point:
+        parts = closed();
+        parts.push_back(finger(0.07, 0.2, 0, 0.4));
+        break;
+    }
+    return parts;
   }
-  return parts;
-}
+
+ private:
+  // A finger from its base, leaning by degrees toward +u.
+  HandPart finger(double u, double v, double degrees, double length, double radius = kFinger) const {
+    const double a = degrees * std::numbers::pi / 180;
+    return capsule(u, v, u + length * std::sin(a), v + length * std::cos(a), radius,
+                   build_.finger_cooler);
+  }
+
+  // The palm, and the wrist and forearm where the hand has them.
+  std::vector<HandPart> palm_and_arm() const {
+    std::vector<HandPart> parts{ellipse(0, 0, 0.25, 0.27)};
+    if (build_.arm) {
+      parts.push_back(capsule(0, -0.2, 0, -0.75, 0.12, 0.6 * kArmCooler));
+      parts.push_back(capsule(0, -0.75, 0, -5.0, 0.16, kArmCooler));
+    }
+    return parts;
+  }
+
+  // Fingers curled into the palm: a row of knuckles and the thumb over them.
+  std::vector<HandPart> closed() const {
+    std::vector<HandPart> parts = palm_and_arm();
+    parts.push_back(ellipse(0, 0.17, 0.24, 0.12, 0.3));
+    parts.push_back(finger(0.2, -0.05, -30, 0.18, 0.065));
+    return parts;
+  }
+
+  HandBuild build_;
+};
 
 bool inside(const HandPart& part, double u, double v) {
   if (part.kind == HandPart::ellipse) {
@@ -83,11 +96,8 @@ bool inside(const HandPart& part, double u, double v) {
 
 }  // namespace
 
-const std::vector<HandPart>& hand_parts(Shape shape) {
-  static const std::vector<HandPart> shapes[] = {make(Shape::flat), make(Shape::open),
-                                                 make(Shape::fist), make(Shape::two),
-                                                 make(Shape::point)};
-  return shapes[static_cast<int>(shape)];
+std::vector<HandPart> hand_parts(Shape shape, const HandBuild& build) {
+  return HandMaker(build).make(shape);
 }
 
 double hand_point(const std::vector<HandPart>& parts, double u, double v) {

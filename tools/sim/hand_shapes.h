@@ -15,8 +15,14 @@ struct HandPart {
   double cooler;    // degrees below the palm: fingers and forearm read a little cooler
 };
 
-// The parts of a shape, the palm first; the forearm runs far enough to leave any frame.
-const std::vector<HandPart>& hand_parts(Shape shape);
+// How a hand is built beyond its shape.
+struct HandBuild {
+  bool arm = true;             // the wrist and a forearm long enough to leave any frame
+  double finger_cooler = 0.8;  // degrees a finger reads below the palm
+};
+
+// The parts of a shape, the palm first.
+std::vector<HandPart> hand_parts(Shape shape, const HandBuild& build = {});
 
 // How much cooler than the palm the point (u, v) reads, or a negative value when it lies
 // outside the hand.

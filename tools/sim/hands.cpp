@@ -44,7 +44,7 @@ struct Place {
   Shape shape;
 };
 
-Place place_of(Pose pose) {
+Place place_of(Pose pose, const HandConditions& c) {
   switch (pose) {
     case Pose::left: return {1.7, 4.0, Shape::flat};
     case Pose::centre: return {4.0, 4.0, Shape::flat};
@@ -52,10 +52,10 @@ Place place_of(Pose pose) {
     case Pose::none: return {4.0, 12.5, Shape::flat};  // out of view, below the sensor's field
     case Pose::raised: return {4.0, 1.7, Shape::flat};
     case Pose::lowered: return {4.0, 6.3, Shape::flat};
-    case Pose::open: return {4.0, 3.8, Shape::open};
-    case Pose::fist: return {4.0, 3.8, Shape::fist};
-    case Pose::two: return {4.0, 3.8, Shape::two};
-    case Pose::point: return {4.0, 3.8, Shape::point};
+    case Pose::open: return {c.x, c.y, Shape::open};
+    case Pose::fist: return {c.x, c.y, Shape::fist};
+    case Pose::two: return {c.x, c.y, Shape::two};
+    case Pose::point: return {c.x, c.y, Shape::point};
   }
   return {4.0, 12.5, Shape::flat};
 }
@@ -72,14 +72,14 @@ struct Placement {
 // One hold of a pose: the arm comes from an elbow below and to the right of the frame, and
 // every hold is a little different in place, rotation, distance and warmth.
 Placement hold_of(Pose pose, const HandConditions& c, double hand_celsius, Random& random) {
-  const Place place = place_of(pose);
+  const Place place = place_of(pose, c);
   const double elbow_x = 4 + 0.5 * (place.x - 4) + 1.0, elbow_y = 14;
   Placement p;
-  p.x = place.x + random.either(0.35);
-  p.y = place.y + random.either(0.35);
+  p.x = place.x + random.either(c.wander);
+  p.y = place.y + random.either(c.wander);
   p.angle = std::atan2(place.x - elbow_x, elbow_y - place.y) + random.either(c.tilt) * kPi / 180;
-  p.span = c.size * (1 + random.either(0.06));
-  p.celsius = hand_celsius + random.either(0.3);
+  p.span = c.size * (1 + random.either(c.depth));
+  p.celsius = hand_celsius + random.either(c.heat);
   p.shape = place.shape;
   return p;
 }
@@ -98,6 +98,7 @@ struct WarmThing {
 // offsets, and the phases of the drift and the sway.
 struct Setting {
   HandConditions conditions;
+  std::array<std::vector<HandPart>, 5> parts;  // each shape's, built as the conditions say
   double hand_celsius;
   double gradient_x, gradient_y;
   std::vector<WarmThing> things;
@@ -107,12 +108,19 @@ struct Setting {
 };
 
 Setting setting_of(const HandConditions& c, Random& random) {
-  Setting s{c, c.hand + random.either(0.4), random.either(0.5), random.either(0.5), {}, {}, 0, {}};
+  Setting s{c, {}, c.hand + random.either(0.4), random.either(0.5), random.either(0.5), {}, {}, 0, {}};
+  for (int shape = 0; shape < 5; ++shape) {
+    s.parts[shape] = hand_parts(static_cast<Shape>(shape), {c.arm, c.fingers});
+  }
   for (int i = 0; i < c.objects; ++i) {
     s.things.push_back({0.5 + 7 * random.unit(), 0.5 + 7 * random.unit(),
                         0.3 + 0.5 * random.unit(), c.warmth * (0.6 + 0.8 * random.unit())});
   }
   for (double& offset : s.offsets) offset = random.either(c.offsets);
+  if (c.board != 0) {  // another board's own offsets, the same in every session it records
+    Random board(c.board);
+    for (double& offset : s.offsets) offset = board.either(c.offsets);
+  }
   s.room_phase = random.unit();
   for (double& phase : s.sway_phase) phase = 2 * kPi * random.unit();
   return s;
@@ -149,7 +157,7 @@ Frame render(const Placement& hand, const Setting& s, size_t n, uint64_t seed) {
   const double palm = hand.celsius + random.either(0.1);
   const double across_x = std::cos(hand.angle) / hand.span, across_y = std::sin(hand.angle) / hand.span;
   const double up_x = std::sin(hand.angle) / hand.span, up_y = -std::cos(hand.angle) / hand.span;
-  const std::vector<HandPart>& parts = hand_parts(hand.shape);
+  const std::vector<HandPart>& parts = s.parts[static_cast<int>(hand.shape)];
   constexpr double kStep = (1 + 2 * kSpread) / kSubsamples;
   Frame frame;
   for (int py = 0; py < 8; ++py) {
@@ -205,6 +213,11 @@ double read_value(const std::string& name, const std::string& text, double low, 
   return value;
 }
 
+bool read_switch(const std::string& name, const std::string& text) {
+  if (text != "0" && text != "1") throw std::runtime_error(name + "=" + text + ": 0 or 1 expected");
+  return text == "1";
+}
+
 }  // namespace
 
 HandConditions parse_hand_conditions(const std::string& text) {
@@ -224,9 +237,18 @@ HandConditions parse_hand_conditions(const std::string& text) {
     else if (name == "warmth") c.warmth = read_value(name, value, 0, 60);
     else if (name == "noise") c.noise = read_value(name, value, 0, 5);
     else if (name == "offsets") c.offsets = read_value(name, value, 0, 5);
+    else if (name == "arm") c.arm = read_switch(name, value);
+    else if (name == "x") c.x = read_value(name, value, -4, 12);
+    else if (name == "y") c.y = read_value(name, value, -4, 12);
+    else if (name == "wander") c.wander = read_value(name, value, 0, 8);
+    else if (name == "depth") c.depth = read_value(name, value, 0, 0.9);
+    else if (name == "heat") c.heat = read_value(name, value, 0, 20);
+    else if (name == "fingers") c.fingers = read_value(name, value, 0, 20);
+    else if (name == "board") c.board = static_cast<uint64_t>(read_value(name, value, 0, 1e9));
     else {
       throw std::runtime_error("\"" + item + "\" is none of room, drift, hand, size, tilt, sway, "
-                               "objects, warmth, noise, offsets");
+                               "objects, warmth, noise, offsets, arm, x, y, wander, depth, heat, "
+                               "fingers, board");
     }
   }
   return c;

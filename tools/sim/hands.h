@@ -34,6 +34,16 @@ struct HandConditions {
   double warmth = 3.5;          // how much warmer than the room they read
   double noise = 0.16;          // the sensor's noise (standard deviation) at 10 frames a second
   double offsets = 0.3;         // each pixel's own offset, up to this many degrees each way
+  // How the shapes are held, for sessions as varied as real ones (the defaults: as above).
+  bool arm = true;              // the wrist and forearm enter from the bottom edge; false: the
+                                // hand floats over the sensor alone
+  double x = 4.0, y = 3.8;      // where the shapes are held, sensor pixels from the top-left
+  double wander = 0.35;         // each hold's own place, up to this many pixels each way
+  double depth = 0.06;          // each hold's own distance, up to this share of the span
+  double heat = 0.3;            // each hold's own warmth, up to this many degrees each way
+  double fingers = 0.8;         // how much cooler than the palm the fingers read, degrees
+  uint64_t board = 0;           // the seed of the pixels' offsets, so that sessions share a
+                                // board; 0: the hands' seed
 };
 
 // Reads "NAME=VALUE,..." with the names of HandConditions' fields. Throws std::runtime_error
