@@ -36,7 +36,8 @@ TEST_P(ModelWindow, WarnsInOneLineAndRunsOn) {
   ASSERT_TRUE(program.wait_for_output("in index:0,out index:5\n")) << program.out();
   std::string warning = c.warning;
   for (size_t at; (at = warning.find("MODEL")) != std::string::npos;) warning.replace(at, 5, model);
-  EXPECT_EQ(program.err(), warning.empty() ? "" : "handglow: warning: " + warning + "\n");
+  EXPECT_EQ(without_cpuinfo_lines(program.err()),
+            warning.empty() ? "" : "handglow: warning: " + warning + "\n");
   EXPECT_TRUE(program.running());
   EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "program_lines.h"
 #include "live.h"
 #include "process.h"
 
@@ -139,19 +140,6 @@ struct Setting {
   std::vector<std::string> args;
   std::vector<std::string> sim_options = {};
 };
-
-// What the program wrote on standard error, less the lines in which TensorFlow Lite's cpuinfo
-// says what it cannot parse: the board's library under qemu-user finds no CPU lists in sysfs.
-std::string without_cpuinfo_lines(const std::string& err) {
-  std::string kept;
-  for (size_t start = 0; start < err.size();) {
-    const size_t end = std::min(err.find('\n', start), err.size() - 1) + 1;
-    const std::string line = err.substr(start, end - start);
-    if (!line.starts_with("Error in cpuinfo: ")) kept += line;
-    start = end;
-  }
-  return kept;
-}
 
 std::vector<std::string> command_of(const Setting& setting, const std::string& bus_log) {
   std::vector<std::string> command{"env"};
