@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
-# readme_commands.sh TOP — runs the command lines of TOP/README.md's ```sh blocks, from TOP, as
-# a reader would type them, and fails on any that does not run.
+# readme_commands.sh TOP — runs the command lines of the ```sh blocks of TOP/README.md and of the
+# reference it links (TOP/docs/*.md), from TOP, as a reader would type them, and fails on any
+# that does not run.
 # The project's scripts that build, test or measure for minutes (scripts/test, demo, fuzz,
 # soak, bench, make-demo-model, and anything under scripts/dev --arch) have their arguments
 # checked (HANDGLOW_CHECK_ARGS=1); every other line runs for real on a private X server,
 # without Qt's complaint of a missing XDG_RUNTIME_DIR, which the tools must provide. A line
 # ends with status 0 within its time, or, when it runs handglow (which runs until stopped), is
 # judged by what it printed: the sensor started, the model loaded (recognition mode), each key
-# of --keys a capture to its end; then it must still run a moment later, and is stopped.
-# Samples a command captures into ./thermal_image are removed again, where the directory was
-# not there before.
+# of --keys, or each pose of --pose-keys, a capture to its end; then it must still run a moment later, and is stopped.
+# What the commands leave at the top of TOP (samples in ./thermal_image, sessions moved aside,
+# models) is removed again, where it was not there before.
 set -euo pipefail
 top=$1
 cd "$top"
 source scripts/lib/xvfb.sh
 start_xvfb 1024x768x24
 
-mapfile -t lines < <(awk '/^```sh$/ { inside = 1; next } /^```/ { inside = 0 } inside && NF' README.md)
-if [ "${#lines[@]}" -lt 10 ]; then
-  echo "README.md: only ${#lines[@]} command lines in \`\`\`sh blocks" >&2
+sh_lines() { awk '/^```sh$/ { inside = 1; next } /^```/ { inside = 0 } inside && NF' "$@"; }
+mapfile -t lines < <(sh_lines README.md docs/*.md)
+readme_lines=$(sh_lines README.md | wc -l)
+if [ "$readme_lines" -lt 10 ]; then
+  echo "README.md: only $readme_lines command lines in \`\`\`sh blocks" >&2
   exit 1
 fi
 
-had_samples=
-[ -e thermal_image ] && had_samples=1
+# What the commands make at the top: samples, the sessions moved aside, the model of them.
+made=(thermal_image session-1 session-2 my-hand.tflite my-hand.png)
+had=()
+for entry in "${made[@]}"; do [ -e "$entry" ] && had+=("$entry"); done
 log=$(mktemp)
-trap 'rm -f "$log"; [ -n "$had_samples" ] || rm -rf thermal_image; kill "$xvfb_pid" 2>/dev/null || true' EXIT
+remove_made() {
+  local entry
+  for entry in "${made[@]}"; do
+    [[ " ${had[*]} " == *" $entry "* ]] || rm -rf -- "$entry"
+  done
+}
+trap 'remove_made; rm -f "$log"; kill "$xvfb_pid" 2>/dev/null || true' EXIT
 # What a line that runs handglow must have printed, one text a line with the times it must show
 # ("TIMES TEXT"); nothing for a line that must end by itself.
 expected_of() {
@@ -38,6 +49,12 @@ expected_of() {
   local keys
   keys=$(sed -n 's/.*--keys=\([^ ]*\).*/\1/p' <<<"$1")
   [ -z "$keys" ] || echo "$(tr ',' '\n' <<<"$keys" | wc -l) write image ok!!"
+  # --pose-keys: a capture for each pose of the hand script (a step a line).
+  local hands
+  hands=$(sed -n 's/.*--hands=\([^ ]*\).*/\1/p' <<<"$1")
+  case "$1" in
+    *--pose-keys*) echo "$(grep -cv '^[[:space:]]*\(#\|$\)' "$hands") write image ok!!" ;;
+  esac
 }
 
 # run_line LINE: 0 when it passes, as said above. The line runs in a session of its own, so that
