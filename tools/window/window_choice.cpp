@@ -13,6 +13,7 @@ constexpr double kRoomTopShare = 0.95;
 // reach. Below the median, so that a session whose hand reads only a few degrees above a warm
 // room, or shows as a pixel or two, is not left white in half of its frames.
 constexpr double kHandReachedShare = 0.25;
+constexpr double kHandShare = 0.5;  // where between the room and the hand the threshold goes
 
 double median(std::vector<int> values) {
   std::sort(values.begin(), values.end());
@@ -75,8 +76,9 @@ WindowChoice choose_window(const std::vector<RawFrame>& frames) {
   }
   choice.hand = median(hottest);
   choice.hand_reached = share(hottest, kHandReachedShare);
-  // Half-way between the room's warmest pixels and the hand that most frames reach, on a whole
-  // degree strictly above the room's warmest and at most that hand.
+  // Half-way from the room to the hand, on a whole degree strictly above the room's warmest
+  // pixels and at most the hand that most frames reach: the same share of the room-to-hand span
+  // in any room, so that sessions of a cool and of a warm room cut alike silhouettes.
   const int lowest = static_cast<int>(std::floor(choice.room_top)) + 1;
   const int highest = static_cast<int>(std::floor(choice.hand_reached));
   if (lowest > highest) {
@@ -84,8 +86,8 @@ WindowChoice choose_window(const std::vector<RawFrame>& frames) {
                        degrees(choice.hand_reached) + " in three frames of four, the room's warmest pixels " +
                        degrees(choice.room_top));
   }
-  const int target = std::clamp(static_cast<int>(std::lround((choice.room_top + choice.hand_reached) / 2)),
-                                lowest, highest);
+  const int target = std::clamp(
+      static_cast<int>(std::lround(choice.room + kHandShare * (choice.hand - choice.room))), lowest, highest);
   // A window from just below the room whose threshold, as the program renders it, is target;
   // the nearest low end to that, then the narrowest.
   const int preferred_low = static_cast<int>(std::floor(choice.room)) - 1;
@@ -111,6 +113,6 @@ std::string explain(const WindowChoice& c) {
          " of " + std::to_string(c.frames) + " frames with a warm object)\n" + "window " +
          std::to_string(c.window.low) + " to " + std::to_string(c.window.high) +
          ": the silhouette is black from " + degrees(c.threshold) +
-         " on, half-way between the room's warmest pixels and the hand of three frames in four (" +
-         degrees(c.hand_reached) + ")\n";
+         " on, half-way from the room to the hand, above the room's warmest pixels and at most the "
+         "hand of three frames in four (" + degrees(c.hand_reached) + ")\n";
 }
