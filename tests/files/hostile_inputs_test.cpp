@@ -14,7 +14,7 @@
 
 #include "probe_models.h"
 #include "process.h"
-#include "special_files.h"
+#include "non_regular_files.h"
 
 namespace fs = std::filesystem;
 

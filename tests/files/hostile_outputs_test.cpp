@@ -12,7 +12,7 @@
 
 #include "process.h"
 #include "sample_images.h"
-#include "special_files.h"
+#include "non_regular_files.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "special_files.h"
+#include "non_regular_files.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
