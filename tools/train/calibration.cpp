@@ -3,23 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
+#include "decision.h"
+
 namespace {
 
 constexpr int kSteps = 200;
-constexpr double kSure = 0.9;  // the program's threshold
 
-// Right answers given with a score of kSure or more, less kWrongCost times the wrong ones,
-// with the logits divided by temperature.
+// Right answers that handglow acts on (its own decision on the scores), less kWrongCost times
+// the wrong ones, with the logits divided by temperature.
 double gain(const std::vector<float>& logits, const std::vector<int>& labels, int classes,
             double temperature) {
+  std::vector<float> scores(classes);
   double sum = 0;
   for (size_t i = 0; i < labels.size(); ++i) {
     const float* row = logits.data() + i * classes;
-    const int best = static_cast<int>(std::max_element(row, row + classes) - row);
+    const float top = *std::max_element(row, row + classes);
     double total = 0;
-    for (int k = 0; k < classes; ++k) total += std::exp((row[k] - row[best]) / temperature);
-    if (1 / total < kSure) continue;
-    sum += best == labels[i] ? 1 : -kWrongCost;
+    for (int k = 0; k < classes; ++k) total += std::exp((row[k] - top) / temperature);
+    for (int k = 0; k < classes; ++k) {
+      scores[k] = static_cast<float>(std::exp((row[k] - top) / temperature) / total);
+    }
+    const Decision decision = decide(scores.data());
+    if (!decision.confident) continue;
+    sum += decision.best == labels[i] ? 1 : -kWrongCost;
   }
   return sum;
 }
