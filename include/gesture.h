@@ -27,6 +27,10 @@ int model_init(char* path);
 // (equal scores keep the lower class), into best and best_score; true when that score, widened
 // to double, is 0.9 or more (never for a score that is not a number).
 bool best_class(const float* scores, int* best, float* best_score);
+// The confirmation rule alone: one confident sighting of class c updates the decision state.
+// True when it confirms a change of class, from index_1 to index_3: the caller acts on the
+// change, then records it (index_1 = index_3).
+bool confirm_sighting(int c);
 // Classifies one silhouette and applies the confirmation rule; a confirmed change of class
 // redraws the gesture panel. -1 when the model cannot be run or gives no scores (after "Error
 // Invoke" on standard output), 0 otherwise; no exception leaves it.

@@ -18,27 +18,24 @@ namespace {
 constexpr double kConfident = 0.9;
 constexpr int kSightingsToConfirm = 8;
 
-// One confident frame of class c.
-void confirm(int c) {
+}  // namespace
+
+bool confirm_sighting(int c) {
   if (index_3 == -1) {  // the first confident frame settles on its class
     index_1 = index_2 = index_3 = c;
-    return;
+    return false;
   }
   index_2 = c;
-  if (c == index_1) return;  // the current class neither counts nor breaks a series
+  if (c == index_1) return false;  // the current class neither counts nor breaks a series
   if (c != index_3) {
     index_3 = c;
     count_color = 1;
-    return;
+    return false;
   }
-  if (++count_color < kSightingsToConfirm) return;
+  if (++count_color < kSightingsToConfirm) return false;
   count_color = 0;
-  printf("\n #### %d--------------> %d  #### \n", index_1, index_3);
-  draw_image(index_1, index_3);
-  index_1 = index_3;
+  return true;
 }
-
-}  // namespace
 
 bool best_class(const float* scores, int* best, float* best_score) {
   *best = 0;
@@ -64,7 +61,11 @@ int handle_data(cv::Mat image) {
   if (!best_class(scores, &best, &best_score)) return 0;
   // The panel's drawing may throw (OpenCV's allocation): nothing leaves the frame's step.
   try {
-    confirm(best);
+    if (confirm_sighting(best)) {
+      printf("\n #### %d--------------> %d  #### \n", index_1, index_3);
+      draw_image(index_1, index_3);
+      index_1 = index_3;
+    }
   } catch (const std::exception& e) {
     fprintf(stderr, "Error gesture panel: %s\n", e.what());
     return -1;

@@ -71,4 +71,50 @@ TEST(TrainEval, JudgesEachSampleAsTheProgramDoes) {
   EXPECT_NE(eval.out.find(expected), std::string::npos) << eval.out;
 }
 
+// Each class directory is one steady hold, played in the order capture wrote it (1000.png
+// first) through the program's confirmation rule from its start: every confirmed change to
+// another class is a false gesture.
+TEST(TrainEval, CountsTheFalseGesturesOfSteadyHolds) {
+  constexpr int kUnsure = 6;
+  struct Hold {
+    int label;
+    std::vector<int> classes;  // the confident class of each frame, or kUnsure
+  };
+  const std::vector<Hold> holds = {
+      // settles on 0; eight sightings of 3 confirm it although a 0 comes between: false
+      {0, {0, 3, 3, 3, 0, 3, 3, 3, 3, 3}},
+      // a hold starts afresh: eight 2s settle on 2 instead of confirming a change from 3
+      {1, {2, 2, 2, 2, 2, 2, 2, 2, 4, 2}},
+      // settles on a wrong class, then the right one is confirmed: a true gesture
+      {5, {1, 5, 5, 5, 5, 5, 5, 5, 5}},
+      // unsure frames neither count nor break the series of 4: false
+      {2, {2, 4, 4, 4, 4, kUnsure, kUnsure, kUnsure, 4, 4, 4, 4}},
+  };
+  std::vector<Scores> table;
+  std::vector<int> switches;
+  for (int c = 0; c < 6; ++c) table.push_back(one_hot(c));
+  table.push_back({0.5f, 0.5f, 0, 0, 0, 0});
+  for (size_t k = 0; k < table.size(); ++k) switches.push_back(static_cast<int>(41 * k));
+  ScratchDir dir;
+  ASSERT_TRUE(lookup_model(table, switches).write(dir.file("lookup.tflite")));
+  int frames = 0;
+  for (const Hold& hold : holds) {
+    const std::string class_dir = dir.file("root/" + std::to_string(hold.label));
+    std::filesystem::create_directories(class_dir);
+    for (size_t k = 0; k < hold.classes.size(); ++k, ++frames) {
+      cv::Mat picture(40, 40, CV_8UC1, cv::Scalar(0));
+      picture.data[switches[hold.classes[k]]] = 255;
+      ASSERT_TRUE(cv::imwrite(class_dir + "/" + std::to_string(1000 - k) + ".png", picture));
+    }
+  }
+
+  const Finished eval =
+      run_command({HANDGLOW_EVAL_BIN, dir.file("lookup.tflite"), dir.file("root")});
+  ASSERT_EQ(eval.status, 0) << eval.err;
+  EXPECT_NE(eval.out.find("false gestures in steady holds: 2 in " + std::to_string(frames) +
+                          " frames (292.7 in ten minutes at the sensor's 10 frames a second)\n"),
+            std::string::npos)
+      << eval.out;
+}
+
 }  // namespace

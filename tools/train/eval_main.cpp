@@ -5,10 +5,12 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "standard_descriptors.h"
 #include "confusion.h"
 #include "decision.h"
+#include "false_gestures.h"
 #include "recording_root.h"
 #include "sample_root.h"
 #include "tflite_scorer.h"
@@ -73,10 +75,13 @@ int main(int argc, char** argv) {
               << class_counts(root) << ")\n";
 
     ConfusionMatrix confusion;
+    std::vector<Decision> decisions;
+    decisions.reserve(root.samples.size());
     for (const Sample& sample : root.samples) {
       const Decision decision = decide(scorer.score(sample.silhouette).data());
       confusion.add(sample.label,
                     decision.confident ? decision.best : ConfusionMatrix::kNotConfident);
+      decisions.push_back(decision);
     }
     confusion.print_per_class(std::cout);
     std::cout << "confusion matrix (rows: true class, columns: predicted class):\n";
@@ -84,7 +89,8 @@ int main(int argc, char** argv) {
     std::cout << "overall accuracy: " << confusion.correct() << " of " << confusion.total()
               << " (" << percent(confusion.correct(), confusion.total())
               << "); correct means the right class with a score of 0.9 or more\n"
-              << confident_wrong_line(confusion) << "\n";
+              << confident_wrong_line(confusion) << "\n"
+              << false_gestures_line(count_false_gestures(root.samples, decisions)) << "\n";
     char timing[64];
     snprintf(timing, sizeof timing, "mean Invoke time: %.3f ms\n", scorer.mean_invoke_ms());
     std::cout << timing;
