@@ -171,10 +171,16 @@ cv::Rect text_extent(const Shown& shown, int& pixels) {
 cv::Rect check_windows(const XServer& x, const ScratchDir& dir, LiveProgram& program,
                        const Blocks& blocks) {
   const std::string bus = dir.file("bus.log");
-  EXPECT_TRUE(program.wait_for_window("new_image"));
-  EXPECT_TRUE(program.wait_for_window("ori_image"));
-  EXPECT_TRUE(program.wait_for_geometry("new_image", {50, 100, 300, 300}));
-  EXPECT_TRUE(program.wait_for_geometry("ori_image", {500, 100, 300, 300}));
+  const std::pair<const char*, Geometry> places[] = {{"new_image", {50, 100, 300, 300}},
+                                                     {"ori_image", {500, 100, 300, 300}}};
+  for (const auto& [name, place] : places) {
+    ::testing::AssertionResult placed = program.wait_for_window(name);
+    if (placed) placed = program.wait_for_geometry(name, place);
+    if (!placed) {
+      ADD_FAILURE() << placed.message();
+      return {};
+    }
+  }
   // Passes after the windows took their places, each showing its pictures anew.
   EXPECT_TRUE(wait_for_text(bus, "read 128 = 128", count_of(read_file(bus), "read 128 = 128") + 3, 60s));
 
@@ -231,8 +237,13 @@ TEST(WindowPictures, ShowTheRecognisedClassInTheFrame) {
   ScratchDir dir;
   ASSERT_TRUE(class_model().write(dir.file("classes.tflite")));
   write_file(dir.file("scene"), scene_line(kClass2));
-  LiveProgram program(x, dir, {"--sequence=" + dir.file("scene"), "--bus-log=" + dir.file("bus.log")},
+  // A screen 90 pixels high: the gesture panel, at (0, 0) and the screen's size, stays clear
+  // of the picture windows, which a window over them would hide from the server's copy.
+  LiveProgram program(x, dir,
+                      {"--sequence=" + dir.file("scene"), "--bus-log=" + dir.file("bus.log"),
+                       "--fb-size=800x90"},
                       {"19", "32", dir.file("classes.tflite")});
+  ASSERT_TRUE(program.wait_for_geometry("gesture", {0, 0, 800, 90}));
   const cv::Rect text = check_windows(x, dir, program, kClass2);
   EXPECT_GE(text.height, 10) << "not a digit: rows " << text.y << " to " << text.y + text.height - 1;
   EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
