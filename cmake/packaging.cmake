@@ -1,7 +1,7 @@
 # Installing handglow and packaging it for Debian (cpack -G DEB, one package a component), for
 # amd64 or, in the cross build, armhf:
 #   handglow        what a board needs: the program, handglow-eval, handglow-record,
-#                   handglow-window, the bundled model
+#                   handglow-window, the bundled model, the README and docs/
 #   handglow-sim    the emulated board (umockdev)
 #   handglow-train  the trainer (libtorch), where it is built
 # The dependencies are named by hand: dpkg-shlibdeps cannot read the armhf sysroot, which is
@@ -13,7 +13,10 @@ include(manpages)
 set(components board sim)
 install(TARGETS handglow handglow-eval handglow-record handglow-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT board)
 install(FILES models/hand.tflite DESTINATION ${CMAKE_INSTALL_DATADIR}/handglow COMPONENT board)
+# The README with the reference it links to, docs/ beside it as in the source tree.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/handglow COMPONENT board)
+file(GLOB reference_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${reference_docs} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/handglow/docs COMPONENT board)
 # The systemd user unit that starts it in the graphical session over the window of the day.
 install(FILES debian/handglow.user.service DESTINATION lib/systemd/user RENAME handglow.service
         COMPONENT board)

@@ -207,6 +207,8 @@ bool graph_admissible(const tflite::FlatBufferModel& model) {
 bool sizes_settled(const tflite::Interpreter& built) {
   // A kernel may size a scratch tensor of its own while running (MEAN does, by its input's
   // rank); what the operators pass each other and the graph's outputs must be settled now.
+  // With constant shapes, axes and paddings, PAD of a scalar is what leaves one unsettled: a
+  // RESHAPE without a new shape makes a scalar of a tensor the file declares [1].
   std::vector<bool> passed(built.tensors_size(), false);
   const auto mark = [&passed](const TfLiteIntArray* list) {
     for (int i = 0; list && i < list->size; ++i) {

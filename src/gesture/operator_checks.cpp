@@ -325,7 +325,7 @@ struct Supported {
   Check check;
 };
 
-// The allow-list; README's model section names the same operators.
+// The allow-list; docs/running.md names the same operators (its "Recognition mode").
 constexpr Supported kSupported[] = {
     {kTfLiteBuiltinConv2d, conv_2d},
     {kTfLiteBuiltinDepthwiseConv2d, depthwise_conv_2d},

@@ -44,7 +44,9 @@ cv::Mat silhouette_of(const Pattern& pattern) {
 // What the frame loop draws into the frame after its silhouette, the class text "-1" in
 // capture mode, comes out black in a silhouette of that frame read again. Of the text only the
 // minus sign falls within the 40x40 frame: rows 10 to 12, from column 24 (23 in the middle row)
-// to the right edge.
+// to the right edge. These pixels were read once off OpenCV's Hershey font as the loop's
+// arguments draw it, so this part of the check is differential, against that font's rendering
+// (window_pictures_test.cpp checks the text's place and shape on screen without it).
 cv::Mat with_class_text(const cv::Mat& silhouette) {
   cv::Mat marked = silhouette.clone();
   marked(cv::Rect(24, 10, 16, 3)).setTo(0);

@@ -1,5 +1,5 @@
-// Models that reach admission's limits: the memory of the tensors that are not constants, and
-// sparse tensors.
+// Models that reach admission's limits: the memory of the tensors that are not constants,
+// sparse tensors, and tensors sized only while the model runs.
 #include <gtest/gtest.h>
 #include <tensorflow/lite/kernels/register.h>
 #include <tensorflow/lite/schema/schema_generated.h>
@@ -84,6 +84,38 @@ TEST(ModelLimits, RefusesASparseTensor) {
   EXPECT_EQ(result.first, -1);
   EXPECT_EQ(result.second.rfind("Error model: tensor ", 0), 0u) << result.second;
   EXPECT_TRUE(result.second.ends_with(" is sparse\n")) << result.second;
+}
+
+// The silhouette [1, 4800] averaged to [1, 1], reshaped without a new shape, padded by five
+// zeros to [6] and through RELU to the scores. The file declares the RESHAPE's output [1]; its
+// kernel makes it a scalar (no new shape is an empty one), and PAD sizes its output for a
+// scalar input only while running: tensor 5, which RELU reads.
+TfliteModel padded_scalar_model() {
+  TfliteModel model;
+  const int input = model.add_tensor({1, 4800}, tflite::TensorType_FLOAT32, "silhouette");
+  const int axes = model.add_constant({2}, std::vector<int32_t>{0, 1}, "axes");
+  const int mean = model.add_tensor({1, 1}, tflite::TensorType_FLOAT32, "mean");
+  const int scalar = model.add_tensor({1}, tflite::TensorType_FLOAT32, "scalar");
+  const int paddings = model.add_constant({1, 2}, std::vector<int32_t>{0, 5}, "paddings");
+  const int padded = model.add_tensor({6}, tflite::TensorType_FLOAT32, "padded");
+  const int scores = model.add_tensor({6}, tflite::TensorType_FLOAT32, "scores");
+  tflite::BuiltinOptionsUnion keep;
+  tflite::ReducerOptionsT reducer;
+  reducer.keep_dims = true;
+  keep.Set(reducer);
+  model.add_operator(tflite::BuiltinOperator_MEAN, {input, axes}, {mean}, keep);
+  model.add_operator(tflite::BuiltinOperator_RESHAPE, {mean}, {scalar});
+  model.add_operator(tflite::BuiltinOperator_PAD, {scalar, paddings}, {padded});
+  model.add_operator(tflite::BuiltinOperator_RELU, {padded}, {scores});
+  model.set_inputs({input});
+  model.set_outputs({scores});
+  return model;
+}
+
+TEST(ModelLimits, RefusesATensorSizedOnlyWhileRunning) {
+  const auto result = admit(bytes_of(padded_scalar_model()));
+  EXPECT_EQ(result.first, -1);
+  EXPECT_EQ(result.second, "Error model: tensor 5 is only sized while the model runs\n");
 }
 
 }  // namespace
