@@ -81,6 +81,7 @@ TEST(CommandLines, Sim) {
           {{"--keys-at=now", "--", "true"}, "--keys-at: read or frame, not \"now\""},
           {{"--repeat=1", "--", "true"}, "--repeat: takes no value"},
           {{"--fail-read=5-3", "--", "true"}, "--fail-read: \"5-3\" is not K or K-L"},
+          {{"--fb-size=", "--", "true"}, "--fb-size: \"\" is not WxH"},
           {{"--fb-size=0x480", "--", "true"}, "--fb-size: the screen needs a width and a height"},
           {{"--random-faults=1:0", "--", "true"}, "--random-faults: the rate lies above 0 and at most 1"},
           {{"--hand-conditions=room=99", "--", "true"}, "--hand-conditions: room=99: a number from -20 to 60 expected"},

@@ -46,8 +46,11 @@ TEST(CommandLines, Train) {
              EXPECT_EQ(o.threads, 2);
              EXPECT_EQ(o.fold_models, "folds");
            }},
-          {{"a", "m.tflite", "--mirror=keep", "--window=auto", "--", "-b"},
+          // After "--" every word is a path.
+          {{"a", "m.tflite", "--mirror=keep", "--window=auto", "--", "--epochs=3", "-b"},
            [](const TrainOptions& o) {
+             EXPECT_EQ(o.roots, (Words{"a", "m.tflite", "--epochs=3"}));
+             EXPECT_EQ(o.epochs, 30);
              EXPECT_EQ(o.output, "-b");
              EXPECT_TRUE(o.augmentation.mirror);
              EXPECT_TRUE(o.window->per_root);

@@ -48,7 +48,11 @@ Words prepare(const CLI::App& app, const std::vector<std::string>& args, Command
   Words words;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
-    const bool ends_options = command != Command::none && word == "--";
+    const bool ends_options = word == "--";
+    if (ends_options && command == Command::none) {  // what follows is CLI11's positionals'
+      words.options.insert(words.options.end(), args.begin() + static_cast<long>(i), args.end());
+      break;
+    }
     if (ends_options || (command == Command::after_options && !word.starts_with("-"))) {
       parsed.marked = ends_options;
       parsed.command.assign(args.begin() + static_cast<long>(i + ends_options), args.end());

@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -55,14 +56,15 @@ auto read_or_refuse(Reader reader, const std::string& path) {
   }
 }
 
-// What the command line gives, before it is made into Options.
+// What the command line gives, before it is made into Options: nothing for an option not given
+// (an empty value is one the checks refuse).
 struct Words {
   double temperature = 22;
-  std::string grid, sequence, hands, hand_conditions;
+  std::optional<std::string> grid, sequence, hands, hand_conditions;
   uint64_t seed = 1;
   bool repeat = false;
   std::string pace = "read";
-  std::string fail_pointer, fail_read, short_read, random_faults, fb_size;
+  std::optional<std::string> fail_pointer, fail_read, short_read, random_faults, fb_size;
   std::vector<std::string> keys;
   std::string keys_at = "read";
   bool pose_keys = false;
@@ -153,17 +155,17 @@ void define(CLI::App& app, Words& words, Options& options) {
 
 // The faults and the screen that the words give.
 void apply_faults(const Words& words, Options& options) {
-  if (!words.fail_pointer.empty()) options.faults.fail_pointer = span_or_refuse(words.fail_pointer, "--fail-pointer");
-  if (!words.fail_read.empty()) options.faults.fail_read = span_or_refuse(words.fail_read, "--fail-read");
-  if (!words.short_read.empty()) {
-    const std::string_view arg = words.short_read;
+  if (words.fail_pointer) options.faults.fail_pointer = span_or_refuse(*words.fail_pointer, "--fail-pointer");
+  if (words.fail_read) options.faults.fail_read = span_or_refuse(*words.fail_read, "--fail-read");
+  if (words.short_read) {
+    const std::string_view arg = *words.short_read;
     const auto at = arg.find('@');
     options.faults.short_read_bytes = number_or_refuse<size_t>(arg.substr(0, at), "--short-read");
     options.faults.short_read =
         at == std::string_view::npos ? Span{} : span_or_refuse(arg.substr(at + 1), "--short-read");
   }
-  if (!words.random_faults.empty()) {
-    const std::string_view arg = words.random_faults;
+  if (words.random_faults) {
+    const std::string_view arg = *words.random_faults;
     const auto colon = arg.find(':');
     options.faults.random_seed = number_or_refuse<uint64_t>(arg.substr(0, colon), "--random-faults");
     options.faults.random_rate = colon == std::string_view::npos
@@ -173,10 +175,10 @@ void apply_faults(const Words& words, Options& options) {
       throw cli::UsageError("--random-faults: the rate lies above 0 and at most 1");
     }
   }
-  if (!words.fb_size.empty()) {
-    const std::string_view arg = words.fb_size;
+  if (words.fb_size) {
+    const std::string_view arg = *words.fb_size;
     const auto x = arg.find('x');
-    if (x == std::string_view::npos) throw cli::UsageError("--fb-size: \"" + words.fb_size + "\" is not WxH");
+    if (x == std::string_view::npos) throw cli::UsageError("--fb-size: \"" + *words.fb_size + "\" is not WxH");
     options.framebuffer.width = number_or_refuse<unsigned>(arg.substr(0, x), "--fb-size");
     options.framebuffer.height = number_or_refuse<unsigned>(arg.substr(x + 1), "--fb-size");
     if (options.framebuffer.width == 0 || options.framebuffer.height == 0) {
@@ -200,14 +202,14 @@ Options parse_options(int argc, char** argv) {
     return options;
   }
   options.scene = constant_scene(words.temperature);
-  if (!words.grid.empty()) options.scene = read_or_refuse(read_grid_file, words.grid);
-  if (!words.sequence.empty()) options.scene = read_or_refuse(read_sequence_file, words.sequence);
+  if (words.grid) options.scene = read_or_refuse(read_grid_file, *words.grid);
+  if (words.sequence) options.scene = read_or_refuse(read_sequence_file, *words.sequence);
   std::vector<HandStep> hand_steps;
-  if (!words.hands.empty()) hand_steps = read_or_refuse(read_hand_script, words.hands);
+  if (words.hands) hand_steps = read_or_refuse(read_hand_script, *words.hands);
   HandConditions conditions;
-  if (!words.hand_conditions.empty()) {
+  if (words.hand_conditions) {
     try {
-      conditions = parse_hand_conditions(words.hand_conditions);
+      conditions = parse_hand_conditions(*words.hand_conditions);
     } catch (const std::runtime_error& error) {
       throw cli::UsageError("--hand-conditions: " + std::string(error.what()));
     }
