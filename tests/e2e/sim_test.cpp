@@ -67,7 +67,7 @@ TEST(Sim, RefusesBadOptionsBeforeStartingAnything) {
       {{"--grid=" + dir.file("grid")},
        "handglow-sim: " + dir.file("grid") + ":1: a grid row holds 8 temperatures, this one 2"},
       {{"--temperature=20", "--grid=x"}, "handglow-sim: x: cannot be read: No such file or directory"},
-      {{"--colour"}, "handglow-sim: unknown option or missing value: --colour"},
+      {{"--colour"}, "handglow-sim: unknown option: --colour"},
       {{"--keys=a"}, "handglow-sim: --keys: \"a\" is not KEY@N (N a frame read from 1)"},
       {{"--keys=a@5,b@0"}, "handglow-sim: --keys: \"b@0\" is not KEY@N (N a frame read from 1)"},
       {{"--keys=a@5,"}, "handglow-sim: --keys: \"\" is not KEY@N (N a frame read from 1)"},

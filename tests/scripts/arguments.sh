@@ -76,10 +76,12 @@ check 2 "scripts/test: ctest refuses the arguments: Unknown argument: --sanitise
 
 # The programs: help on standard output with status 0; an unknown option refused with status 2,
 # the first line of standard error naming the program and the option.
-check_refusal() {  # PROGRAM ARG...
-  local name=${1##*/} status err
-  err=$("$@" 2>&1 >/dev/null </dev/null) && status=0 || status=$?
-  if [ "$status" -ne 2 ] || [[ ${err%%$'\n'*} != "$name: "*"${*: -1}"* ]]; then
+check_refusal() {  # PATTERN PROGRAM ARG... — the first line of standard error matches PATTERN
+  local pattern=$1 status err
+  shift
+  err=$(env -u DISPLAY "$@" 2>&1 >/dev/null </dev/null) && status=0 || status=$?
+  # shellcheck disable=SC2053 # PATTERN is a pattern
+  if [ "$status" -ne 2 ] || [[ ${err%%$'\n'*} != $pattern ]]; then
     echo "FAILED: $*: status $status, output:"
     printf '%s\n' "$err" | sed 's/^/    /'
     failures=$((failures + 1))
@@ -95,11 +97,30 @@ for program in "${programs[@]}"; do
     continue
   fi
   check 0 "usage: $name " "$program" --help
-  check_refusal "$program" --bogus
+  check_refusal "$name: *--bogus*" "$program" --bogus
   # An option after the first path, where the tools that take paths must not read it as one.
-  [ "$name" = handglow-eval ] && check_refusal "$program" models/hand.tflite --bogus
+  [ "$name" = handglow-eval ] && check_refusal "$name: *--bogus*" "$program" models/hand.tflite --bogus
 done
 [ "${#programs[@]}" -ge 4 ] || { echo "FAILED: only ${#programs[@]} programs given"; failures=$((failures + 1)); }
+
+# A value a tool cannot use (one of each kind: a bad word, a bad number, out of range, missing):
+# status 2 before anything is done, the first line naming option and value. Every refusal of
+# the tools' command lines is in tests/cli, by the functions that parse them.
+for program in "${programs[@]}"; do
+  case "${program##*/}" in
+    handglow-sim)
+      check_refusal 'handglow-sim: --pace: "fast" is neither read nor wall (see handglow-sim --help)' \
+        "$program" --pace fast -- true ;;
+    handglow-record)
+      check_refusal 'handglow-record: --frames: "x" is not a count of one or more' "$program" --frames=x out ;;
+    handglow-window)
+      check_refusal 'handglow-window: --live: "4000" is not a time of 0.5 to 3600 seconds' "$program" --live 4000 ;;
+    handglow-eval)
+      check_refusal 'handglow-eval: --window: needs L,H|auto' "$program" models/hand.tflite models --window ;;
+    handglow-train)
+      check_refusal 'handglow-train: --epochs: 0 is outside 1 to 100000' "$program" models m.tflite --epochs=0 ;;
+  esac
+done
 
 # What the README's check relies on: arguments that are fine stop there with status 0.
 check 0 "" HANDGLOW_CHECK_ARGS=1 scripts/fuzz 20 1

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     return kBadUsage;
   }
   if (options.help) {
-    std::cout << kRecordUsage;
+    std::cout << record_usage();
     return 0;
   }
   on_signals();

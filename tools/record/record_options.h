@@ -1,9 +1,10 @@
 // handglow-record's command line.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "usage_error.h"
 
 struct RecordOptions {
   std::string output;  // a path, or "-" for standard output
@@ -12,12 +13,10 @@ struct RecordOptions {
   bool help = false;
 };
 
-class RecordUsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using RecordUsageError = cli::UsageError;
 
-extern const char* const kRecordUsage;
+// The --help text.
+std::string record_usage();
 
-// Throws RecordUsageError naming the offending argument.
+// Throws RecordUsageError naming the offending argument (record_cli.cpp).
 RecordOptions parse_record_options(const std::vector<std::string>& args);

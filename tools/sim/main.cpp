@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     return kBadUsage;
   }
   if (options.help) {
-    fputs(kSimUsage, stdout);
+    fputs(sim_usage().c_str(), stdout);
     return 0;
   }
   std::unique_ptr<BusLog> log;

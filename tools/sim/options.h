@@ -23,8 +23,9 @@ struct Options {
   bool help = false;
 };
 
-extern const char* const kSimUsage;
+// The --help text.
+std::string sim_usage();
 
-// Reads the options and the command after "--". Throws std::invalid_argument with a message
-// for the user on anything it cannot use, scene files included.
+// Reads the options and the command after them (sim_cli.cpp). Throws std::invalid_argument with
+// a message for the user on anything it cannot use, scene files included.
 Options parse_options(int argc, char** argv);

@@ -1,15 +1,14 @@
 // handglow-eval MODEL.tflite SAMPLE_ROOT...: how well a model recognises sample roots, judged as
 // the program judges a frame.
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "standard_descriptors.h"
 #include "confusion.h"
 #include "decision.h"
+#include "eval_cli.h"
 #include "false_gestures.h"
 #include "recording_root.h"
 #include "sample_root.h"
@@ -20,15 +19,6 @@ namespace {
 
 const char* const kProgram = "handglow-eval";
 
-const char* const kUsage =
-    "usage: handglow-eval MODEL.tflite SAMPLE_ROOT... [--window=L,H|auto]\n"
-    "Scores every sample of the SAMPLE_ROOTs (directories 0 to 5 of 40x40 one-channel images,\n"
-    "merged class by class) with the model, as handglow does: an answer is correct when its\n"
-    "best class is the right one with a score of 0.9 or more. Frame files in the roots are\n"
-    "rendered over handglow's window L,H, or each root over its own (auto: handglow-window's\n"
-    "choice from that root's recordings alone). The window the model was trained over is\n"
-    "printed, and a window that does not suit it warned about.\n";
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,39 +26,25 @@ int main(int argc, char** argv) {
     perror("handglow-eval: /dev/null");
     return 1;
   }
-  std::optional<WindowOption> window;
-  for (int i = 1; i < argc; ++i) {  // --window=... anywhere; the rest stays in its order
-    if (!std::string(argv[i]).starts_with("--window=")) continue;
-    window = parse_window_option(argv[i] + 9);
-    if (!window) {
-      std::cerr << kProgram << ": " << window_option_error(argv[i] + 9) << "\n";
-      return 2;
-    }
-    set_window_option(window);
-    std::copy(argv + i + 1, argv + argc, argv + i);
-    --argc;
-    --i;
+  EvalOptions options;
+  try {
+    options = parse_eval_options({argv + 1, argv + argc});
+  } catch (const cli::UsageError& e) {
+    std::cerr << kProgram << ": " << e.what() << "\nsee " << kProgram << " --help\n";
+    return 2;
   }
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::cout << kUsage;
+  if (options.help) {
+    std::cout << eval_usage();
     return 0;
   }
-  for (int i = 1; i < argc; ++i) {  // what is left are paths: an option here is a mistake
-    if (argv[i][0] != '-') continue;
-    std::cerr << kProgram << ": unknown option " << argv[i] << " (see " << kProgram << " --help)\n";
-    return 2;
-  }
-  if (argc < 3) {
-    std::cerr << kProgram << ": expected a model and a sample root\n" << kUsage;
-    return 2;
-  }
+  set_window_option(options.window);
   try {
-    TfliteScorer scorer(argv[1]);
-    const SampleRoot root = read_sessions({argv + 2, argv + argc}, kProgram, std::cerr);
-    std::cout << "model " << argv[1] << ": " << scorer.describe() << "\n";
+    TfliteScorer scorer(options.model);
+    const SampleRoot root = read_sessions(options.roots, kProgram, std::cerr);
+    std::cout << "model " << options.model << ": " << scorer.describe() << "\n";
     const RecordedWindow recorded = recorded_window_of(scorer.model());
     std::cout << "trained over the window: " << describe(recorded) << "\n";
-    if (const auto warning = scoring_window_warning(recorded, window, chosen_root_windows())) {
+    if (const auto warning = scoring_window_warning(recorded, options.window, chosen_root_windows())) {
       std::cerr << kProgram << ": warning: " << *warning << "\n";
     }
     std::cout << root.samples.size() << " samples in " << root.sessions.size() << " session(s) ("

@@ -52,8 +52,8 @@ std::optional<WindowOption> parse_window_option(const std::string& text) {
   return WindowOption{false, *window};
 }
 
-std::string window_option_error(const std::string& text) {
-  return "--window: auto or L,H (two different whole degrees), not '" + text + "'";
+std::string window_option_fault(const std::string& text) {
+  return "auto or L,H (two different whole degrees), not '" + text + "'";
 }
 
 void set_recording_window(std::optional<TemperatureWindow> window) {

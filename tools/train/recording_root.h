@@ -23,8 +23,9 @@ struct WindowOption {
 
 // "auto" or L,H as two different whole degrees; nothing for anything else.
 std::optional<WindowOption> parse_window_option(const std::string& text);
-// "--window: auto or L,H (two different whole degrees), not 'TEXT'".
-std::string window_option_error(const std::string& text);
+// What is wrong with TEXT as --window's value: "auto or L,H (two different whole degrees), not
+// 'TEXT'" (the command line puts "--window: " before it).
+std::string window_option_fault(const std::string& text);
 
 // How recordings are rendered; none until set, and frame files are then refused.
 void set_recording_window(std::optional<TemperatureWindow> window);

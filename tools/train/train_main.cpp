@@ -525,11 +525,11 @@ int main(int argc, char** argv) {
   try {
     options = parse_train_options({argv + 1, argv + argc});
   } catch (const UsageError& e) {
-    std::cerr << kProgram << ": " << e.what() << "\n" << kTrainUsage;
+    std::cerr << kProgram << ": " << e.what() << "\n" << train_usage();
     return 2;
   }
   if (options.help) {
-    std::cout << kTrainUsage;
+    std::cout << train_usage();
     return 0;
   }
   try {

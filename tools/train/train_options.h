@@ -3,13 +3,13 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "augment.h"
 #include "epoch_choice.h"
 #include "recording_root.h"
+#include "usage_error.h"
 
 // What validates: each session in turn, scored by a model trained on the others (with one
 // session, its latest samples); each session's latest samples of each class; or a random pick.
@@ -41,12 +41,11 @@ struct TrainOptions {
   bool help = false;
 };
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using UsageError = cli::UsageError;
 
-extern const char* const kTrainUsage;
+// The --help text.
+std::string train_usage();
 
-// Throws UsageError naming the offending argument.
+// Throws UsageError naming the offending argument (train_cli.cpp, where every option is
+// defined).
 TrainOptions parse_train_options(const std::vector<std::string>& args);

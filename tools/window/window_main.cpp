@@ -1,8 +1,6 @@
 // handglow-window: the temperature window for handglow, from recordings or the live sensor.
 #include <unistd.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <csignal>
 #include <cerrno>
@@ -16,25 +14,13 @@
 #include "standard_descriptors.h"
 #include "sensor_frames.h"
 #include "window_choice.h"
+#include "window_cli.h"
 
 namespace {
 
 constexpr int kBadUsage = 2;
 constexpr int kSensorFailed = 255;
 constexpr int kCannotRun = 127;
-
-const char* const kUsage =
-    "usage: handglow-window FILE... [-- COMMAND [ARG...]]\n"
-    "       handglow-window --live SECONDS [-- COMMAND [ARG...]]\n"
-    "Estimates the room's and the hand's temperatures from frame files (handglow-record's), or\n"
-    "from the sensor on /dev/i2c-0 for SECONDS, and prints the temperature window for handglow\n"
-    "with its reasons; the last line is the window alone, \"temp_L temp_H\".\n"
-    "  --live SECONDS   read the sensor for SECONDS (hold the hand over it meanwhile)\n"
-    "  -- COMMAND ARG...\n"
-    "                   then run COMMAND temp_L temp_H ARG... in its place, for example\n"
-    "                   handglow-window --live 10 -- handglow hand.tflite; nothing is run\n"
-    "                   when no window can be chosen (status 1)\n"
-    "  --help           this text\n";
 
 volatile sig_atomic_t stop_requested = 0;
 void request_stop(int) { stop_requested = 1; }
@@ -75,15 +61,6 @@ std::vector<RawFrame> live_frames(long periods) {
   return frames;
 }
 
-long live_periods(const std::string& text) {
-  double seconds = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (error != std::errc() || end != text.data() + text.size() || !(seconds >= 0.5) || seconds > 3600) {
-    usage_error("--live: \"" + text + "\" is not a time of 0.5 to 3600 seconds");
-  }
-  return std::lround(seconds * 10);
-}
-
 // Replaces this process by command with the window put before its arguments: "COMMAND L H
 // ARG...". Returns only when that fails, with the status of a command that cannot be run.
 int run_with_window(const std::vector<std::string>& command, TemperatureWindow window) {
@@ -108,36 +85,22 @@ int main(int argc, char** argv) {
     perror("handglow-window: /dev/null");
     return 1;
   }
-  std::vector<std::string> files;
-  std::vector<std::string> command;
-  long periods = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      command.assign(argv + i + 1, argv + argc);
-      if (command.empty()) usage_error("--: needs a COMMAND to run");
-      break;
-    }
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
-    if (arg == "--live" || arg.starts_with("--live=")) {
-      if (arg == "--live" && i + 1 == argc) usage_error("--live: needs SECONDS");
-      periods = live_periods(arg == "--live" ? argv[++i] : arg.substr(7));
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      usage_error("unknown option: " + arg);
-    } else {
-      files.push_back(arg);
-    }
+  WindowOptions options;
+  try {
+    options = parse_window_options({argv + 1, argv + argc});
+  } catch (const cli::UsageError& e) {
+    usage_error(e.what());
   }
-  if (periods && !files.empty()) usage_error("give FILE... or --live, not both");
-  if (!periods && files.empty()) usage_error("no FILE given");
+  if (options.help) {
+    std::cout << window_usage();
+    return 0;
+  }
+  const std::vector<std::string>& files = options.files;
 
   std::vector<RawFrame> frames;
   std::string source = "the sensor's frames";
-  if (periods) {
-    frames = live_frames(periods);
+  if (options.periods) {
+    frames = live_frames(options.periods);
   } else {
     try {
       for (const std::string& file : files) {
@@ -152,7 +115,7 @@ int main(int argc, char** argv) {
   try {
     const WindowChoice choice = choose_window(frames);
     std::cout << explain(choice) << choice.window.low << " " << choice.window.high << "\n";
-    if (!command.empty()) return run_with_window(command, choice.window);
+    if (!options.command.empty()) return run_with_window(options.command, choice.window);
   } catch (const NoWarmObject& e) {
     std::cerr << "handglow-window: " << source << ": " << e.what() << "\n";
     return 1;

@@ -1,0 +1,224 @@
+// handglow-train's command line: every option, its help and its checks. A new option is one
+// more entry in define(), in the order of the help text.
+#include "train_options.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+#include <utility>
+
+#include "tool_command_line.h"
+
+namespace {
+
+const cli::HelpLayout kLayout{
+    .usage = "usage: handglow-train SAMPLE_ROOT... OUTPUT.tflite [OPTION...]",
+    .description =
+        "Trains the gesture model on the SAMPLE_ROOTs (directories 0 to 5 of 40x40 one-channel\n"
+        "images, as capture mode writes them, or of frame files with --window; each root one\n"
+        "capture session) and writes it to OUTPUT.tflite. An option's value follows an = or comes\n"
+        "as the next argument.",
+    .column = 23,
+};
+
+using cli::number;
+
+std::string not_a_number(const std::string& text) { return "not a number: '" + text + "'"; }
+
+// A whole number from low to high.
+CLI::Validator count(long long low, long long high) {
+  return cli::whole_number<long long>([low, high](const std::string& text, std::optional<long long> value) -> std::string {
+    if (!value) return not_a_number(text);
+    if (*value < low || *value > high) {
+      return text + " is outside " + std::to_string(low) + " to " + std::to_string(high);
+    }
+    return "";
+  });
+}
+
+// A number that fits, and what it must be if it does not.
+CLI::Validator decimal(bool (*fits)(double), const std::string& must) {
+  return cli::rule([fits, must](const std::string& text) -> std::string {
+    const auto value = number<double>(text);
+    if (!value) return not_a_number(text);
+    return fits(*value) ? "" : "must be " + must + ", not " + text;
+  });
+}
+
+bool share(double value) { return value >= 0 && value < 1; }
+
+// The words an option takes, refused as "a, b or c, not 'x'".
+CLI::Validator one_of(std::vector<std::string> words) {
+  return cli::rule([words = std::move(words)](const std::string& text) -> std::string {
+    if (std::find(words.begin(), words.end(), text) != words.end()) return "";
+    std::string list;
+    for (size_t k = 0; k < words.size(); ++k) {
+      list += (k == 0 ? "" : k + 1 == words.size() ? " or " : ", ") + words[k];
+    }
+    return list + ", not '" + text + "'";
+  });
+}
+
+CLI::Validator not_empty(const std::string& what) {
+  return cli::rule([what](const std::string& text) { return text.empty() ? "needs " + what : ""; });
+}
+
+// "off", "keep", or pairs of classes that trade places in a mirror: "0:2" or "0:2,3:4".
+void parse_mirror(const std::string& value, Augmentation& augmentation) {
+  augmentation.mirror = value != "off";
+  if (value == "off" || value == "keep") return;
+  const std::string bad = "--mirror: off, keep or pairs of classes 0 to 5 such as 0:2, not '" +
+                          value + "'";
+  size_t at = 0;
+  while (at <= value.size()) {
+    const size_t comma = std::min(value.find(',', at), value.size());
+    const std::string pair = value.substr(at, comma - at);
+    if (pair.size() != 3 || pair[1] != ':' || pair[0] < '0' || pair[0] > '5' || pair[2] < '0' ||
+        pair[2] > '5') {
+      throw UsageError(bad);
+    }
+    const int a = pair[0] - '0', b = pair[2] - '0';
+    auto& classes = augmentation.mirrored_class;
+    if (classes[a] != a || classes[b] != b) {
+      throw UsageError("--mirror: class " + std::to_string(classes[a] != a ? a : b) +
+                       " is in two pairs");
+    }
+    std::swap(classes[a], classes[b]);
+    at = comma + 1;
+  }
+}
+
+// What the command line gives as words, before they are made into TrainOptions.
+struct Words {
+  std::vector<std::string> paths;  // the roots, then the output
+  std::string split = "session", choose_epoch = "last", shift = "auto", vary_frames = "off";
+};
+
+void define(CLI::App& app, TrainOptions& options, Words& words) {
+  cli::set_conventions(app, kLayout);
+  app.add_option("--epochs", options.epochs, "passes over the training samples (default 30)")
+      ->type_name("N")->transform(count(1, 100000));
+  app.add_option("--batch", options.batch, "samples per training step (default 32)")
+      ->type_name("N")->transform(count(1, 1000000));
+  app.add_option("--learning-rate", options.learning_rate, "AdamW's step size (default 0.003)")
+      ->type_name("X")->check(decimal([](double x) { return x > 0 && std::isfinite(x); }, "a positive number"));
+  app.add_option("--weight-decay", options.weight_decay, "AdamW's weight decay (default 0.01)")
+      ->type_name("X")->check(decimal([](double x) { return x >= 0 && std::isfinite(x); }, "0 or more"));
+  app.add_option("--dropout", options.dropout,
+                 "share of the dense layer's inputs dropped while training\n"
+                 "(default 0.7)")
+      ->type_name("F")->check(decimal(share, "at least 0 and below 1"));
+  app.add_option("--validation", options.validation,
+                 "share of each class held out for validation, 0 to below 1\n"
+                 "(default 0.2), from the latest samples of each session")
+      ->type_name("F")->check(decimal(share, "at least 0 and below 1"));
+  app.add_option("--split", words.split,
+                 "session (default): score each session with a model trained on\n"
+                 "the others, the figure to expect on another day, then train the\n"
+                 "written model on all of them; a class of one session, and a root\n"
+                 "of one session, validate on their latest samples as time does.\n"
+                 "time: validate on the latest samples of each session and class,\n"
+                 "no copy of them in training. random: a random pick, optimistic:\n"
+                 "copies of the validation frames stay in training")
+      ->type_name("session|time|random")->check(one_of({"session", "time", "random"}));
+  app.add_option("--fold-models", options.fold_models,
+                 "keep the model of each held-out session (--split=session) as\n"
+                 "DIR/fold-N.tflite, N the root's place on the command line")
+      ->type_name("DIR")->check(not_empty("a directory"));
+  app.add_option("--choose-epoch", words.choose_epoch,
+                 "keep the last epoch (default), or the epoch of the lowest\n"
+                 "validation loss, or of the most validation samples right with a\n"
+                 "score of 0.9 or more, the loss breaking ties: a choice by the\n"
+                 "validation samples makes their figure optimistic")
+      ->type_name("last|best|accuracy")->check(one_of({"best", "accuracy", "last"}));
+  app.add_option("--shift", words.shift,
+                 "move training samples by up to N sensor pixels, never pushing\n"
+                 "part of a hand out of the frame; auto (default): by 1 when the\n"
+                 "classes' hands are held at one place, so that they differ by\n"
+                 "shape, else not at all")
+      ->type_name("auto|N")->check(cli::rule([](const std::string& text) -> std::string {
+        if (text == "auto" || (text.size() == 1 && text[0] >= '0' && text[0] <= '3')) return "";
+        return "auto or a whole number of sensor pixels from 0 to 3, not '" + text + "'";
+      }));
+  app.add_option("--zoom", options.augmentation.zoom,
+                 "bring the hand of a training sample nearer or farther by up to\n"
+                 "this share of its size (default 0: off)")
+      ->type_name("F")->check(decimal(share, "at least 0 and below 1"));
+  app.add_option("--outline", options.augmentation.outline,
+                 "chance that a training sample's outline grows or shrinks by a\n"
+                 "sensor pixel in places (default 0: off)")
+      ->type_name("F")->check(decimal(share, "at least 0 and below 1"));
+  app.add_option_function<std::string>(
+         "--mirror", [&options](const std::string& text) { parse_mirror(text, options.augmentation); },
+         "mirror half the training samples left to right: not at all\n"
+         "(default), keeping their class, or swapping classes A and B")
+      ->type_name("off|keep|A:B,...");
+  app.add_option("--vary-frames", words.vary_frames,
+                 "each epoch, train on new variations of the frame files' frames\n"
+                 "(default off): room and hand warmer or cooler, the hand nearer,\n"
+                 "farther, moved and turned by less than a sensor pixel, each pixel's\n"
+                 "offset and noise, the window a degree off; rendered by handglow's\n"
+                 "own rendering. Captured images are never varied so")
+      ->type_name("on|off")->check(one_of({"on", "off"}));
+  app.add_option("--seed", options.seed, "seed of the split, the initial weights and the order (default 1)")
+      ->type_name("N")->transform(cli::whole_number<uint64_t>([](const std::string& text, auto seed) {
+        return seed ? "" : not_a_number(text);
+      }));
+  app.add_option("--threads", options.threads, "threads of the training (default: the cores, at most 4)")
+      ->type_name("N")->transform(count(1, 1024));
+  app.add_option("--png", options.png,
+                 "the training curves and confusion matrix as a PNG picture\n"
+                 "(default: OUTPUT.png, next to the model)")
+      ->type_name("PATH")->check(not_empty("a path"));
+  app.add_option_function<std::string>(
+         "--window", [&options](const std::string& text) { options.window = parse_window_option(text); },
+         "render the frame files of the roots over handglow's window L,H,\n"
+         "or each root over its own, chosen from its recordings alone by\n"
+         "handglow-window's rule (auto); the model records it")
+      ->type_name("L,H|auto")->check(cli::rule([](const std::string& text) {
+        return parse_window_option(text) ? "" : window_option_fault(text);
+      }));
+  app.add_option("PATH", words.paths);  // SAMPLE_ROOT... OUTPUT.tflite
+}
+
+// The model's path with ".png" for its extension; never the model's own path.
+std::string default_png(const std::string& output) {
+  const std::string png = std::filesystem::path(output).replace_extension(".png").string();
+  return png == output ? output + ".png" : png;
+}
+
+int default_threads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
+}  // namespace
+
+std::string train_usage() { return cli::help_text(define); }
+
+TrainOptions parse_train_options(const std::vector<std::string>& args) {
+  TrainOptions options;
+  Words words;
+  options.help = cli::parse_into(define, args, cli::Command::none, options, words).help;
+  if (options.help) return options;
+  options.split = words.split == "time" ? SplitKind::time : words.split == "random" ? SplitKind::random : SplitKind::session;
+  options.epoch_choice = words.choose_epoch == "best"       ? EpochChoice::loss
+                         : words.choose_epoch == "accuracy" ? EpochChoice::accuracy
+                                                            : EpochChoice::last;
+  options.shift_by_classes = words.shift == "auto";
+  if (!options.shift_by_classes) options.augmentation.shift = words.shift[0] - '0';
+  options.vary_frames = words.vary_frames == "on";
+  if (words.paths.size() < 2) {
+    throw UsageError("expected SAMPLE_ROOT and OUTPUT.tflite, got " + std::to_string(words.paths.size()) +
+                     " argument(s)");
+  }
+  options.output = words.paths.back();
+  options.roots.assign(words.paths.begin(), words.paths.end() - 1);
+  if (options.png.empty()) options.png = default_png(options.output);
+  if (options.png == options.output) {
+    throw UsageError("--png: the picture would overwrite the model " + options.output);
+  }
+  if (options.threads == 0) options.threads = default_threads();
+  return options;
+}
