@@ -7,6 +7,8 @@
 #include <cmath>
 #include <fstream>
 #include <numeric>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +136,48 @@ TEST(Hands, AFloatingHandLeavesTheBottomRowToTheRoom) {
   EXPECT_GE(warm, 12);
 }
 
+TEST(Hands, APalmWarmestAtItsCentreShowsAFewHotPixelsAmongLukewarmOnes) {
+  // A near hand in a warm room, as real ones read there: with the palm's edge 4 degrees below
+  // its centre, far fewer pixels lie within a degree of the hottest than with an even palm.
+  auto near_hottest = [](const char* conditions) {
+    int count = 0;
+    for (const Frame& frame :
+         hand_scene({{Pose::open, 20, 0}}, 5, parse_hand_conditions(conditions)).frames) {
+      const double peak = *std::max_element(frame.begin(), frame.end());
+      count += std::count_if(frame.begin(), frame.end(), [&](double t) { return t > peak - 1; });
+    }
+    return count / 20.0;
+  };
+  const char* const near = "arm=0,size=12,y=1.5,room=24,hand=31";
+  const double even = near_hottest(near);
+  EXPECT_GT(even, 15);
+  EXPECT_LT(near_hottest((std::string(near) + ",rim=4").c_str()), even / 2);
+}
+
+TEST(Hands, OneHandHeldOnMovesLittleFromHoldToHold) {
+  // Drawn anew, two holds in a row lie as far apart as any two; walking, a hold lies near the
+  // last one, while over many holds the hand still covers its whole range of places.
+  auto steps_and_range = [](const char* conditions, double* range) {
+    std::vector<HandStep> steps(300, HandStep{Pose::open, 1, 0});
+    const Scene scene = hand_scene(steps, 9, parse_hand_conditions(conditions));
+    double step = 0, low = 100, high = -100;
+    for (size_t n = 0; n < scene.frames.size(); ++n) {
+      const double x = hot_spot(scene.frames[n]).x;
+      low = std::min(low, x);
+      high = std::max(high, x);
+      if (n > 0) step += std::abs(x - hot_spot(scene.frames[n - 1]).x) / (scene.frames.size() - 1);
+    }
+    *range = high - low;
+    return step;
+  };
+  double drawn_range = 0, walked_range = 0;
+  const char* const base = "arm=0,sway=0,noise=0,wander=1.5,tilt=0,depth=0,heat=0,y=3";
+  const double drawn = steps_and_range(base, &drawn_range);
+  const double walked = steps_and_range((std::string(base) + ",walk=0.2").c_str(), &walked_range);
+  EXPECT_LT(walked, drawn / 3);
+  EXPECT_GT(walked_range, drawn_range / 2);
+}
+
 TEST(HandConditions, ReadsNamedValuesAndRefusesTheRest) {
   const HandConditions c = parse_hand_conditions("room=15.5,hand=27,size=3,objects=2");
   EXPECT_EQ(c.room, 15.5);
@@ -151,7 +195,9 @@ TEST(HandConditions, ReadsNamedValuesAndRefusesTheRest) {
       {"arm=yes", "arm=yes: 0 or 1 expected"},
       {"depth=1", "depth=1: a number from 0 to 0.9 expected"},
       {"colour=red", "\"colour=red\" is none of room, drift, hand, size, tilt, sway, objects, "
-                     "warmth, noise, offsets, arm, x, y, wander, depth, heat, fingers, board"},
+                     "warmth, noise, offsets, arm, x, y, wander, depth, heat, rise, fingers, rim, "
+                     "walk, board"},
+      {"walk=2", "walk=2: a number from 0 to 1 expected"},
   };
   for (const auto& b : bad) {
     try {

@@ -9,8 +9,9 @@ namespace {
 constexpr double kFinger = 0.05;   // a finger's radius: about 1.8 cm of an 18 cm span
 constexpr double kArmCooler = 1.2;
 
-HandPart ellipse(double u, double v, double half_width, double half_height, double cooler = 0) {
-  return {HandPart::ellipse, u, v, half_width, half_height, 0, cooler};
+HandPart ellipse(double u, double v, double half_width, double half_height, double cooler = 0,
+                 double rim = 0) {
+  return {HandPart::ellipse, u, v, half_width, half_height, 0, cooler, rim};
 }
 
 HandPart capsule(double u1, double v1, double u2, double v2, double radius, double cooler) {
@@ -64,7 +65,7 @@ class HandMaker {
 
   // The palm, and the wrist and forearm where the hand has them.
   std::vector<HandPart> palm_and_arm() const {
-    std::vector<HandPart> parts{ellipse(0, 0, 0.25, 0.27)};
+    std::vector<HandPart> parts{ellipse(0, 0, 0.25, 0.27, 0, build_.palm_rim)};
     if (build_.arm) {
       parts.push_back(capsule(0, -0.2, 0, -0.75, 0.12, 0.6 * kArmCooler));
       parts.push_back(capsule(0, -0.75, 0, -5.0, 0.16, kArmCooler));
@@ -83,15 +84,18 @@ class HandMaker {
   HandBuild build_;
 };
 
-bool inside(const HandPart& part, double u, double v) {
+// How much cooler than the palm's centre the point reads in the part, or a negative value
+// when it lies outside.
+double cooler_in(const HandPart& part, double u, double v) {
   if (part.kind == HandPart::ellipse) {
     const double du = (u - part.u1) / part.u2, dv = (v - part.v1) / part.v2;
-    return du * du + dv * dv <= 1;
+    const double r2 = du * du + dv * dv;
+    return r2 <= 1 ? part.cooler + part.rim * r2 : -1;
   }
   const double au = part.u2 - part.u1, av = part.v2 - part.v1;
   const double t = std::clamp(((u - part.u1) * au + (v - part.v1) * av) / (au * au + av * av), 0.0, 1.0);
   const double du = u - (part.u1 + t * au), dv = v - (part.v1 + t * av);
-  return du * du + dv * dv <= part.radius * part.radius;
+  return du * du + dv * dv <= part.radius * part.radius ? part.cooler : -1;
 }
 
 }  // namespace
@@ -102,7 +106,8 @@ std::vector<HandPart> hand_parts(Shape shape, const HandBuild& build) {
 
 double hand_point(const std::vector<HandPart>& parts, double u, double v) {
   for (const HandPart& part : parts) {
-    if (inside(part, u, v)) return part.cooler;
+    const double cooler = cooler_in(part, u, v);
+    if (cooler >= 0) return cooler;
   }
   return -1;
 }

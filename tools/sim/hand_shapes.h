@@ -13,12 +13,15 @@ struct HandPart {
   double u2, v2;    // ellipse: half-width and half-height; capsule: the other end
   double radius;    // capsule only
   double cooler;    // degrees below the palm: fingers and forearm read a little cooler
+  double rim = 0;   // ellipse only: degrees more at its edge than at its centre, growing with
+                    // the square of the distance from the centre
 };
 
 // How a hand is built beyond its shape.
 struct HandBuild {
   bool arm = true;             // the wrist and a forearm long enough to leave any frame
   double finger_cooler = 0.8;  // degrees a finger reads below the palm
+  double palm_rim = 0;         // degrees the palm's edge reads below its centre
 };
 
 // The parts of a shape, the palm first.

@@ -69,17 +69,37 @@ struct Placement {
   Shape shape;
 };
 
+// How a hold differs from the pose's own place, rotation, distance and warmth: each from -1 to
+// 1, a share of its range.
+using HoldOffsets = std::array<double, 5>;
+
+// Each hold's offsets: drawn anew, or with `walk` moved from the last hold's, turned back at
+// the ends of their ranges.
+HoldOffsets next_offsets(const HoldOffsets& last, bool first, double walk, Random& random) {
+  HoldOffsets next;
+  for (size_t k = 0; k < next.size(); ++k) {
+    if (first || walk == 0) {
+      next[k] = random.either(1);
+      continue;
+    }
+    double v = last[k] + random.either(walk);
+    while (v > 1 || v < -1) v = v > 1 ? 2 - v : -2 - v;
+    next[k] = v;
+  }
+  return next;
+}
+
 // One hold of a pose: the arm comes from an elbow below and to the right of the frame, and
 // every hold is a little different in place, rotation, distance and warmth.
-Placement hold_of(Pose pose, const HandConditions& c, double hand_celsius, Random& random) {
+Placement hold_of(Pose pose, const HandConditions& c, double hand_celsius, const HoldOffsets& d) {
   const Place place = place_of(pose, c);
   const double elbow_x = 4 + 0.5 * (place.x - 4) + 1.0, elbow_y = 14;
   Placement p;
-  p.x = place.x + random.either(c.wander);
-  p.y = place.y + random.either(c.wander);
-  p.angle = std::atan2(place.x - elbow_x, elbow_y - place.y) + random.either(c.tilt) * kPi / 180;
-  p.span = c.size * (1 + random.either(c.depth));
-  p.celsius = hand_celsius + random.either(c.heat);
+  p.x = place.x + c.wander * d[0];
+  p.y = place.y + (c.rise < 0 ? c.wander : c.rise) * d[1];
+  p.angle = std::atan2(place.x - elbow_x, elbow_y - place.y) + c.tilt * d[2] * kPi / 180;
+  p.span = c.size * (1 + c.depth * d[3]);
+  p.celsius = hand_celsius + c.heat * d[4];
   p.shape = place.shape;
   return p;
 }
@@ -110,7 +130,7 @@ struct Setting {
 Setting setting_of(const HandConditions& c, Random& random) {
   Setting s{c, {}, c.hand + random.either(0.4), random.either(0.5), random.either(0.5), {}, {}, 0, {}};
   for (int shape = 0; shape < 5; ++shape) {
-    s.parts[shape] = hand_parts(static_cast<Shape>(shape), {c.arm, c.fingers});
+    s.parts[shape] = hand_parts(static_cast<Shape>(shape), {c.arm, c.fingers, c.rim});
   }
   for (int i = 0; i < c.objects; ++i) {
     s.things.push_back({0.5 + 7 * random.unit(), 0.5 + 7 * random.unit(),
@@ -244,11 +264,14 @@ HandConditions parse_hand_conditions(const std::string& text) {
     else if (name == "depth") c.depth = read_value(name, value, 0, 0.9);
     else if (name == "heat") c.heat = read_value(name, value, 0, 20);
     else if (name == "fingers") c.fingers = read_value(name, value, 0, 20);
+    else if (name == "rise") c.rise = read_value(name, value, 0, 8);
+    else if (name == "rim") c.rim = read_value(name, value, 0, 20);
+    else if (name == "walk") c.walk = read_value(name, value, 0, 1);
     else if (name == "board") c.board = static_cast<uint64_t>(read_value(name, value, 0, 1e9));
     else {
       throw std::runtime_error("\"" + item + "\" is none of room, drift, hand, size, tilt, sway, "
                                "objects, warmth, noise, offsets, arm, x, y, wander, depth, heat, "
-                               "fingers, board");
+                               "rise, fingers, rim, walk, board");
     }
   }
   return c;
@@ -289,13 +312,17 @@ Scene hand_scene(const std::vector<HandStep>& steps, uint64_t seed,
   Random setup(seed);
   const Setting setting = setting_of(conditions, setup);
   Scene scene;
-  Placement from = hold_of(Pose::none, conditions, setting.hand_celsius, setup);
+  HoldOffsets offsets = next_offsets({}, true, conditions.walk, setup);
+  Placement from = hold_of(Pose::none, conditions, setting.hand_celsius, offsets);
+  bool first = true;  // the hand's first hold after it came into view
   auto add = [&](const Placement& p) {
     const size_t n = scene.frames.size();
     scene.frames.push_back(render(swayed(p, setting, static_cast<double>(n)), setting, n, seed));
   };
   for (const HandStep& step : steps) {
-    const Placement to = hold_of(step.pose, conditions, setting.hand_celsius, setup);
+    offsets = next_offsets(offsets, first, conditions.walk, setup);
+    first = false;
+    const Placement to = hold_of(step.pose, conditions, setting.hand_celsius, offsets);
     for (int i = 1; i <= step.move; ++i) add(between(from, to, static_cast<double>(i) / (step.move + 1)));
     for (int i = 0; i < step.hold; ++i) add(to);
     from = to;

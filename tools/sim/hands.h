@@ -39,9 +39,15 @@ struct HandConditions {
                                 // hand floats over the sensor alone
   double x = 4.0, y = 3.8;      // where the shapes are held, sensor pixels from the top-left
   double wander = 0.35;         // each hold's own place, up to this many pixels each way
+  double rise = -1;             // the same up and down alone; below 0: as wander (real hands
+                                // held on move more sideways than up and down)
   double depth = 0.06;          // each hold's own distance, up to this share of the span
   double heat = 0.3;            // each hold's own warmth, up to this many degrees each way
   double fingers = 0.8;         // how much cooler than the palm the fingers read, degrees
+  double rim = 0;               // how much cooler the palm's edge reads than its centre
+  double walk = 0;              // 0: each hold's place, rotation, distance and warmth drawn
+                                // anew; above 0: moved from the last hold's by up to this
+                                // share of their ranges, as one hand held on and on moves
   uint64_t board = 0;           // the seed of the pixels' offsets, so that sessions share a
                                 // board; 0: the hands' seed
 };
