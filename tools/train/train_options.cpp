@@ -48,11 +48,27 @@ const char* const kTrainUsage =
     "  --mirror=off|keep|A:B,...\n"
     "                       mirror half the training samples left to right: not at all\n"
     "                       (default), keeping their class, or swapping classes A and B\n"
-    "  --vary-frames=on|off each epoch, train on new variations of the frame files' frames\n"
+    "  --vary-frames=on|off|shape\n"
+    "                       each epoch, train on new variations of the frame files' frames\n"
     "                       (default off): room and hand warmer or cooler, the hand nearer,\n"
     "                       farther, moved and turned by less than a sensor pixel, each pixel's\n"
     "                       offset and noise, the window a degree off; rendered by handglow's\n"
-    "                       own rendering. Captured images are never varied so\n"
+    "                       own rendering. shape: only the hand's size, place and angle, each\n"
+    "                       pixel's offset and noise; the room, the hand's warmth and the\n"
+    "                       window as recorded. Captured images are never varied so\n"
+    "  --label-smoothing=F  train towards targets with this share spread over every class\n"
+    "                       (default 0: off)\n"
+    "  --mixup=A            blend each training sample and its class with another's, by a\n"
+    "                       share drawn from Beta(A, A) (default 0: off)\n"
+    "  --calibration=pooled|each-session\n"
+    "                       leaving sessions out, the temperature that divides the logits:\n"
+    "                       pooled (default) weighs the held-out samples' right answers with a\n"
+    "                       score of 0.9 or more against 9 times the wrong ones; each-session\n"
+    "                       does so among the temperatures that keep every held-out session\n"
+    "                       at most 5% confidently wrong\n"
+    "  --ensemble=off|folds leaving sessions out, write the mean of the fold models' scores\n"
+    "                       as the model (folds), one graph, instead of a model trained on\n"
+    "                       all sessions (off, default)\n"
     "  --seed=N             seed of the split, the initial weights and the order (default 1)\n"
     "  --threads=N          threads of the training (default: the cores, at most 4)\n"
     "  --png=PATH           the training curves and confusion matrix as a PNG picture\n"
@@ -183,7 +199,29 @@ void apply(TrainOptions& options, const std::string& name, const std::string& va
                                                 {"accuracy", EpochChoice::accuracy},
                                                 {"last", EpochChoice::last}});
   } else if (name == "vary-frames") {
-    options.vary_frames = one_of<bool>(name, value, {{"on", true}, {"off", false}});
+    const bool shape_only =
+        one_of<bool>(name, value, {{"on", false}, {"off", false}, {"shape", true}});
+    options.vary_frames = value != "off";
+    options.variation = FrameVariation{};
+    if (shape_only) {
+      options.variation.room = options.variation.contrast = 0;
+      options.variation.window = 0;
+    }
+  } else if (name == "label-smoothing") {
+    options.soft.label_smoothing = parse_number<double>(name, value);
+    if (!(options.soft.label_smoothing >= 0 && options.soft.label_smoothing < 1)) {
+      throw UsageError("--label-smoothing: must be at least 0 and below 1, not " + value);
+    }
+  } else if (name == "mixup") {
+    options.soft.mixup = parse_number<double>(name, value);
+    if (!(options.soft.mixup >= 0) || !std::isfinite(options.soft.mixup)) {
+      throw UsageError("--mixup: must be 0 or more, not " + value);
+    }
+  } else if (name == "calibration") {
+    options.calibrate_each_session =
+        one_of<bool>(name, value, {{"pooled", false}, {"each-session", true}});
+  } else if (name == "ensemble") {
+    options.ensemble_folds = one_of<bool>(name, value, {{"off", false}, {"folds", true}});
   } else if (name == "mirror") {
     parse_mirror(value, options.augmentation);
   } else if (name == "png") {
@@ -202,7 +240,7 @@ bool takes_value(const std::string& name) {
   static const char* const names[] = {
       "epochs", "batch",   "learning-rate", "weight-decay", "dropout", "validation", "split",
       "choose-epoch", "shift", "zoom", "outline", "mirror", "seed", "threads", "png", "window",
-      "fold-models", "vary-frames"};
+      "fold-models", "vary-frames", "label-smoothing", "mixup", "calibration", "ensemble"};
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
