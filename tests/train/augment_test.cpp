@@ -2,6 +2,7 @@
 // repeat the edge and never push a finger out of the frame, zoom keeps the hand where it is, and
 // mirroring trades classes.
 #include "augment.h"
+#include "soft_targets.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,31 @@ TEST(Augment, MirroringTradesTheClassesAsAsked) {
   }
   EXPECT_GT(flipped, 5);
   EXPECT_LT(flipped, 27);
+}
+
+// Smoothed targets spread their share over every class; mixup blends each sample with one
+// partner, its target by the same share, its own class keeping at least half.
+TEST(SoftTargets, SmoothingAndMixupBlendTargetsAsTheInputs) {
+  const torch::Tensor labels = torch::tensor(std::vector<int64_t>{0, 1, 0, 1, 0, 1, 0, 1});
+  const torch::Tensor smooth = target_rows(labels, 6, 0.3);
+  EXPECT_NEAR(smooth[0][0].item<float>(), 0.75, 1e-6);
+  EXPECT_NEAR(smooth[0][3].item<float>(), 0.05, 1e-6);
+  EXPECT_TRUE(torch::allclose(smooth.sum(1), torch::ones({8})));
+
+  torch::manual_seed(4);
+  // Class 0's pictures all room (1), class 1's all hand (0): a blend's pixels tell its share.
+  torch::Tensor inputs = (1 - labels.to(torch::kFloat)).view({8, 1, 1, 1}).expand({8, 40, 40, 3}).contiguous();
+  torch::Tensor targets = target_rows(labels, 6, 0);
+  mix_up(inputs, targets, 0.4);
+  EXPECT_TRUE(torch::allclose(targets.sum(1), torch::ones({8})));
+  int blended = 0;
+  for (int64_t i = 0; i < 8; ++i) {
+    EXPECT_TRUE(inputs[i].eq(inputs[i][0][0][0]).all().item<bool>());
+    EXPECT_NEAR(inputs[i][0][0][0].item<float>(), targets[i][0].item<float>(), 1e-6) << i;
+    EXPECT_GE(targets[i][labels[i].item<int64_t>()].item<float>(), 0.5) << i;
+    blended += targets[i][0].item<float>() > 0 && targets[i][0].item<float>() < 1;
+  }
+  EXPECT_GT(blended, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -73,6 +74,48 @@ TEST(Calibration, AModelThatIsNotOverconfidentKeepsItsScores) {
   make(logits, labels, 600, 0.02, 3, 0.5, 2);  // right nearly always, yet barely sure
   EXPECT_EQ(fit_temperature(logits, labels, kClasses), 1);
   EXPECT_EQ(fit_temperature({}, {}, kClasses), 1);
+}
+
+// One session as sure of its many mistakes as of its right answers, beside two that are rarely
+// wrong: the pooled gain leaves it wrong more often than one frame in 20, each-session does
+// not, and still keeps sure right answers.
+TEST(Calibration, EachSessionKeepsEverySessionWithinTheBound) {
+  std::vector<float> logits;
+  std::vector<int> labels, sessions;
+  for (int session = 0; session < 3; ++session) {
+    if (session == 2) {
+      make(logits, labels, 400, 0.3, 12, 9, 12);
+    } else {
+      make(logits, labels, 1500, 0.01, 7, 7, static_cast<unsigned>(10 + session));
+    }
+    sessions.resize(labels.size(), session);
+  }
+  const auto worst = [&](double t) {
+    double share = 0;
+    for (int session = 0; session < 3; ++session) {
+      std::vector<float> l;
+      std::vector<int> y;
+      for (size_t i = 0; i < labels.size(); ++i) {
+        if (sessions[i] != session) continue;
+        l.insert(l.end(), logits.begin() + i * kClasses, logits.begin() + (i + 1) * kClasses);
+        y.push_back(labels[i]);
+      }
+      share = std::max(share, static_cast<double>(sure_at(l, y, t).wrong) / y.size());
+    }
+    return share;
+  };
+  const double pooled = fit_temperature(logits, labels, kClasses);
+  const double each = fit_temperature_each_session(logits, labels, sessions, kClasses);
+  EXPECT_GT(worst(pooled), kSessionWrongBound) << "T " << pooled;
+  EXPECT_LE(worst(each), kSessionWrongBound) << "T " << each;
+  EXPECT_GT(each, pooled);
+  EXPECT_GT(sure_at(logits, labels, each).right, static_cast<int>(labels.size()) / 40) << "T " << each;
+  // Without sessions it is the pooled bound over all samples; with none, 1.
+  EXPECT_LE(static_cast<double>(
+                sure_at(logits, labels, fit_temperature_each_session(logits, labels, {}, kClasses))
+                    .wrong) / labels.size(),
+            kSessionWrongBound);
+  EXPECT_EQ(fit_temperature_each_session({}, {}, {}, kClasses), 1);
 }
 
 }  // namespace

@@ -336,6 +336,61 @@ TEST(TrainAcrossSessions, ScoresEachSessionWithAModelThatNeverSawIt) {
   EXPECT_EQ(read_file(dir.file("again.tflite")), read_file(dir.file("m.tflite")));
 }
 
+// The scores a .tflite model gives a silhouette, as the program feeds it.
+std::vector<float> model_scores(const std::string& path, const cv::Mat& silhouette) {
+  const auto flat = tflite::FlatBufferModel::VerifyAndBuildFromFile(path.c_str());
+  if (!flat) return {};
+  tflite::ops::builtin::BuiltinOpResolver resolver;
+  std::unique_ptr<tflite::Interpreter> runner;
+  tflite::InterpreterBuilder(*flat, resolver)(&runner);
+  if (!runner || runner->AllocateTensors() != kTfLiteOk) return {};
+  silhouette_to_input(silhouette, runner->typed_input_tensor<float>(0));
+  if (runner->Invoke() != kTfLiteOk) return {};
+  const float* scores = runner->typed_output_tensor<float>(0);
+  return {scores, scores + kGestureClasses};
+}
+
+// --ensemble=folds writes the mean of the calibrated fold models as one graph that the
+// program's own set-up takes; the headline stays the folds' own.
+TEST(TrainAcrossSessions, AnEnsembleOfTheFoldsScoresTheirMean) {
+  ScratchDir dir;
+  const std::string first = dir.file("day-1"), second = dir.file("day-2"),
+                    third = dir.file("day-3");
+  write_blob_root(first, 12, 3, 51);
+  write_blob_root(second, 12, 3, 52);
+  write_blob_root(third, 12, 3, 53);
+  std::vector<std::string> command{HANDGLOW_TRAIN_BIN, first, second, third,
+                                   dir.file("m.tflite"), "--fold-models=" + dir.file("folds"),
+                                   "--ensemble=folds", "--epochs=5"};
+  command.insert(command.end(), kTrainOptions.begin() + 1, kTrainOptions.end());
+  const Finished run = run_command(command);
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  EXPECT_NE(run.out.find("the model written: the mean of the 3 fold models' scores, each "
+                         "calibrated alike\n"),
+            std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("the model written: trained on all"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("this is the figure to expect on another day"), std::string::npos);
+
+  std::mt19937 rng(7);
+  for (int label = 0; label < 3; ++label) {
+    const cv::Mat silhouette = blob_silhouette(label, rng);
+    const std::vector<float> mean = model_scores(dir.file("m.tflite"), silhouette);
+    ASSERT_EQ(mean.size(), static_cast<size_t>(kGestureClasses));
+    std::vector<float> expected(kGestureClasses, 0);
+    for (int fold = 1; fold <= 3; ++fold) {
+      const std::vector<float> one =
+          model_scores(dir.file("folds/fold-" + std::to_string(fold) + ".tflite"), silhouette);
+      ASSERT_EQ(one.size(), static_cast<size_t>(kGestureClasses));
+      for (int k = 0; k < kGestureClasses; ++k) expected[k] += one[k] / 3;
+    }
+    for (int k = 0; k < kGestureClasses; ++k) EXPECT_NEAR(mean[k], expected[k], 1e-5) << k;
+  }
+  std::string path = dir.file("m.tflite");
+  EXPECT_EQ(model_init(path.data()), 0);
+  const Finished eval = run_command({HANDGLOW_EVAL_BIN, path, third});
+  EXPECT_EQ(eval.status, 0) << eval.err;
+}
+
 TEST_F(TrainTool, EvalFindsTheModelAccurateOnItsRoot) {
   ASSERT_EQ(run_->status, 0) << run_->err;
   const Finished eval = run_command({HANDGLOW_EVAL_BIN, model(), root()});

@@ -19,3 +19,15 @@ inline constexpr double kWrongCost = 9;
 // is never made surer than it was trained to be. The same logits give the same temperature.
 double fit_temperature(const std::vector<float>& logits, const std::vector<int>& labels,
                        int classes);
+
+// The most that a held-out session may be confidently wrong at the temperature that
+// fit_temperature_each_session chooses: a wrong gesture in one frame of 20.
+inline constexpr double kSessionWrongBound = 0.05;
+
+// As fit_temperature, with sessions[i] the held-out session of sample i: the best of the
+// temperatures at which no session's samples are confidently wrong more than
+// kSessionWrongBound of the time; where none keeps them all so, the one whose worst session is
+// least often confidently wrong (the lowest such).
+double fit_temperature_each_session(const std::vector<float>& logits,
+                                    const std::vector<int>& labels,
+                                    const std::vector<int>& sessions, int classes);

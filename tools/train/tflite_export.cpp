@@ -66,9 +66,10 @@ int add_pool(TfliteModel& model, tflite::BuiltinOperator op, int input, int side
   return output;
 }
 
-int add_flatten(TfliteModel& model, int input) {
-  const int shape = model.add_constant({2}, std::vector<int32_t>{1, kFeatures}, "flat_shape");
-  const int output = model.add_tensor({1, kFeatures}, tflite::TensorType_FLOAT32, "flat");
+int add_flatten(TfliteModel& model, int input, const std::string& prefix) {
+  const int shape =
+      model.add_constant({2}, std::vector<int32_t>{1, kFeatures}, prefix + "flat_shape");
+  const int output = model.add_tensor({1, kFeatures}, tflite::TensorType_FLOAT32, prefix + "flat");
   tflite::ReshapeOptionsT reshape;
   reshape.new_shape = {1, kFeatures};
   tflite::BuiltinOptionsUnion options;
@@ -79,11 +80,13 @@ int add_flatten(TfliteModel& model, int input) {
 }
 
 // The network flattens in NHWC order too, so its [classes, 512] weights need no permutation.
-int add_dense(TfliteModel& model, int input, const torch::nn::Linear& dense) {
+int add_dense(TfliteModel& model, int input, const torch::nn::Linear& dense,
+              const std::string& prefix) {
   const int classes = static_cast<int>(dense->options.out_features());
-  const int weights = add_values(model, dense->weight, "dense/weights");
-  const int bias = add_values(model, dense->bias, "dense/bias");
-  const int output = model.add_tensor({1, classes}, tflite::TensorType_FLOAT32, "logits");
+  const int weights = add_values(model, dense->weight, prefix + "dense/weights");
+  const int bias = add_values(model, dense->bias, prefix + "dense/bias");
+  const int output =
+      model.add_tensor({1, classes}, tflite::TensorType_FLOAT32, prefix + "logits");
   tflite::BuiltinOptionsUnion options;
   options.Set(tflite::FullyConnectedOptionsT{});
   model.add_operator(tflite::BuiltinOperator_FULLY_CONNECTED, {input, weights, bias}, {output},
@@ -91,8 +94,8 @@ int add_dense(TfliteModel& model, int input, const torch::nn::Linear& dense) {
   return output;
 }
 
-int add_softmax(TfliteModel& model, int input, int classes) {
-  const int output = model.add_tensor({1, classes}, tflite::TensorType_FLOAT32, "scores");
+int add_softmax(TfliteModel& model, int input, int classes, const std::string& name) {
+  const int output = model.add_tensor({1, classes}, tflite::TensorType_FLOAT32, name);
   tflite::SoftmaxOptionsT softmax;
   softmax.beta = 1.0f;
   tflite::BuiltinOptionsUnion options;
@@ -101,20 +104,58 @@ int add_softmax(TfliteModel& model, int input, int classes) {
   return output;
 }
 
+// A member's layers from the sensor pixels to its scores; names prefixed by prefix.
+int add_member(TfliteModel& model, int pixels, GestureNet& net, const std::string& prefix) {
+  int x = add_conv(model, pixels, net->conv1, kGrid, prefix + "conv1");
+  x = add_pool(model, tflite::BuiltinOperator_MAX_POOL_2D, x, kGrid, kFilters1, 2, prefix + "pool1");
+  x = add_conv(model, x, net->conv2, kPooledGrid, prefix + "conv2");
+  x = add_flatten(model, x, prefix);
+  x = add_dense(model, x, net->dense, prefix);
+  return add_softmax(model, x, static_cast<int>(net->dense->options.out_features()),
+                     prefix + "scores");
+}
+
+int add_arithmetic(TfliteModel& model, tflite::BuiltinOperator op, int a, int b, int classes,
+                   const std::string& name) {
+  const int output = model.add_tensor({1, classes}, tflite::TensorType_FLOAT32, name);
+  tflite::BuiltinOptionsUnion options;
+  if (op == tflite::BuiltinOperator_ADD) {
+    options.Set(tflite::AddOptionsT{});
+  } else {
+    options.Set(tflite::MulOptionsT{});
+  }
+  model.add_operator(op, {a, b}, {output}, std::move(options));
+  return output;
+}
+
 }  // namespace
 
 TfliteModel to_tflite(GestureNet& net) {
+  std::vector<GestureNet> one{net};
+  return to_tflite(one);
+}
+
+TfliteModel to_tflite(std::vector<GestureNet>& members) {
   TfliteModel model;
   const int input =
       model.add_tensor({1, kSide, kSide, kChannels}, tflite::TensorType_FLOAT32, "silhouette");
-  int x = add_pool(model, tflite::BuiltinOperator_AVERAGE_POOL_2D, input, kSide, kChannels,
-                   kBlock, "sensor_pixels");
-  x = add_conv(model, x, net->conv1, kGrid, "conv1");
-  x = add_pool(model, tflite::BuiltinOperator_MAX_POOL_2D, x, kGrid, kFilters1, 2, "pool1");
-  x = add_conv(model, x, net->conv2, kPooledGrid, "conv2");
-  x = add_flatten(model, x);
-  x = add_dense(model, x, net->dense);
-  const int scores = add_softmax(model, x, static_cast<int>(net->dense->options.out_features()));
+  const int pixels = add_pool(model, tflite::BuiltinOperator_AVERAGE_POOL_2D, input, kSide,
+                              kChannels, kBlock, "sensor_pixels");
+  const int classes = static_cast<int>(members.front()->dense->options.out_features());
+  const auto prefix = [&](size_t k) {
+    return members.size() == 1 ? std::string() : "member" + std::to_string(k + 1) + "/";
+  };
+  int scores = add_member(model, pixels, members.front(), prefix(0));
+  for (size_t k = 1; k < members.size(); ++k) {
+    const int next = add_member(model, pixels, members[k], prefix(k));
+    scores = add_arithmetic(model, tflite::BuiltinOperator_ADD, scores, next, classes,
+                            "sum" + std::to_string(k + 1));
+  }
+  if (members.size() > 1) {
+    const int share = model.add_constant(
+        {1}, std::vector<float>{1.0f / static_cast<float>(members.size())}, "member_share");
+    scores = add_arithmetic(model, tflite::BuiltinOperator_MUL, scores, share, classes, "scores");
+  }
   model.set_inputs({input});
   model.set_outputs({scores});
   return model;

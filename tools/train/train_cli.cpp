@@ -92,7 +92,8 @@ void parse_mirror(const std::string& value, Augmentation& augmentation) {
 // What the command line gives as words, before they are made into TrainOptions.
 struct Words {
   std::vector<std::string> paths;  // the roots, then the output
-  std::string split = "session", choose_epoch = "last", shift = "auto", vary_frames = "off";
+  std::string split = "session", choose_epoch = "last", shift = "auto", vary_frames = "off",
+              calibration = "pooled", ensemble = "off";
 };
 
 void define(CLI::App& app, TrainOptions& options, Words& words) {
@@ -159,8 +160,30 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
                  "(default off): room and hand warmer or cooler, the hand nearer,\n"
                  "farther, moved and turned by less than a sensor pixel, each pixel's\n"
                  "offset and noise, the window a degree off; rendered by handglow's\n"
-                 "own rendering. Captured images are never varied so")
-      ->type_name("on|off")->check(one_of({"on", "off"}));
+                 "own rendering. shape: only the hand's size, place and angle, each\n"
+                 "pixel's offset and noise; the room, the hand's warmth and the\n"
+                 "window as recorded. Captured images are never varied so")
+      ->type_name("on|off|shape")->check(one_of({"on", "off", "shape"}));
+  app.add_option("--label-smoothing", options.soft.label_smoothing,
+                 "train towards targets with this share spread over every class\n"
+                 "(default 0: off)")
+      ->type_name("F")->check(decimal(share, "at least 0 and below 1"));
+  app.add_option("--mixup", options.soft.mixup,
+                 "blend each training sample and its class with another's, by a\n"
+                 "share drawn from Beta(A, A) (default 0: off)")
+      ->type_name("A")->check(decimal([](double x) { return x >= 0 && std::isfinite(x); }, "0 or more"));
+  app.add_option("--calibration", words.calibration,
+                 "leaving sessions out, the temperature that divides the logits:\n"
+                 "pooled (default) weighs the held-out samples' right answers with a\n"
+                 "score of 0.9 or more against 9 times the wrong ones; each-session\n"
+                 "does so among the temperatures that keep every held-out session\n"
+                 "at most 5% confidently wrong")
+      ->type_name("pooled|each-session")->check(one_of({"pooled", "each-session"}));
+  app.add_option("--ensemble", words.ensemble,
+                 "leaving sessions out, write the mean of the fold models' scores\n"
+                 "as the model (folds), one graph, instead of a model trained on\n"
+                 "all sessions (off, default)")
+      ->type_name("off|folds")->check(one_of({"off", "folds"}));
   app.add_option("--seed", options.seed, "seed of the split, the initial weights and the order (default 1)")
       ->type_name("N")->transform(cli::whole_number<uint64_t>([](const std::string& text, auto seed) {
         return seed ? "" : not_a_number(text);
@@ -208,7 +231,13 @@ TrainOptions parse_train_options(const std::vector<std::string>& args) {
                                                             : EpochChoice::last;
   options.shift_by_classes = words.shift == "auto";
   if (!options.shift_by_classes) options.augmentation.shift = words.shift[0] - '0';
-  options.vary_frames = words.vary_frames == "on";
+  options.vary_frames = words.vary_frames != "off";
+  if (words.vary_frames == "shape") {  // the recorded temperatures and window kept
+    options.variation.room = options.variation.contrast = 0;
+    options.variation.window = 0;
+  }
+  options.calibrate_each_session = words.calibration == "each-session";
+  options.ensemble_folds = words.ensemble == "folds";
   if (words.paths.size() < 2) {
     throw UsageError("expected SAMPLE_ROOT and OUTPUT.tflite, got " + std::to_string(words.paths.size()) +
                      " argument(s)");

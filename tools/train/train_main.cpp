@@ -59,10 +59,10 @@ struct Check {
   double invoke_ms = 0;  // the mean time of one Invoke
 };
 
-Check check_model(const std::string& path, GestureNet& net, const std::vector<Sample>& samples,
-                  const std::vector<int>& indices) {
+Check check_model(const std::string& path, std::vector<GestureNet>& members,
+                  const std::vector<Sample>& samples, const std::vector<int>& indices) {
   TfliteScorer scorer(path);
-  const torch::Tensor expected = scores_of(net, inputs_of(samples, indices)).contiguous();
+  const torch::Tensor expected = scores_of(members, inputs_of(samples, indices)).contiguous();
   const float* torch_scores = expected.data_ptr<float>();
   Check check;
   for (size_t i = 0; i < indices.size(); ++i) {
@@ -217,18 +217,27 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
   std::cout << "augmentation: shifts up to " << a.shift << " sensor pixel(s)" << why << ", zoom up to "
             << a.zoom << ", outline changes " << a.outline << ", mirroring " << (a.mirror ? "on" : "off") << "; dropout "
             << options.dropout << ", weight decay " << options.weight_decay << "\n";
-  FrameVariation frames;
+  if (options.soft.any()) {
+    std::cout << "targets: label smoothing " << options.soft.label_smoothing << ", mixup "
+              << options.soft.mixup << "\n";
+  }
+  FrameVariation frames = options.variation;
   frames.on = options.vary_frames &&
               std::any_of(root.samples.begin(), root.samples.end(),
                           [](const Sample& sample) { return sample.frame.has_value(); });
   std::cout << "frame files varied in the temperature domain: "
-            << (frames.on ? "on" : options.vary_frames ? "off (no frame files)" : "off") << "\n";
+            << (frames.on ? "on" : options.vary_frames ? "off (no frame files)" : "off");
+  if (frames.on && frames.room == 0 && frames.contrast == 0 && frames.window == 0) {
+    std::cout << " (the hand's size, place and angle, each pixel's offset and noise; the room, "
+                 "the hand's warmth and the window as recorded)";
+  }
+  std::cout << "\n";
   Progress progress(std::cout, isatty(STDOUT_FILENO), options.epochs);
   const auto start = std::chrono::steady_clock::now();
   const Training training =
       train(net, root.samples, split,
             {options.epochs, options.batch, options.learning_rate, options.weight_decay,
-             options.seed, a, options.epoch_choice, frames},
+             options.seed, a, options.epoch_choice, frames, options.soft},
             progress);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   printf("training took %.1f s\n", took.count());
@@ -249,9 +258,10 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
 // Writes the model, with the window it was trained over, into the file's temporary name and
 // fails unless TensorFlow Lite scores every checked sample as libtorch did; what the path held
 // stays until the file is committed.
-Check write_model(GestureNet& net, const SampleRoot& root, const std::vector<int>& checked,
-                  const char* checked_name, const PendingFile& file, const std::string& path) {
-  TfliteModel model = to_tflite(net);
+Check write_model(std::vector<GestureNet> members, const SampleRoot& root,
+                  const std::vector<int>& checked, const char* checked_name,
+                  const PendingFile& file, const std::string& path) {
+  TfliteModel model = to_tflite(members);
   if (const std::string windows = recorded_windows(); !windows.empty()) {
     model.add_metadata(kWindowMetadataName, windows);
   }
@@ -260,7 +270,7 @@ Check write_model(GestureNet& net, const SampleRoot& root, const std::vector<int
   }
   Check check;
   try {
-    check = check_model(file.temporary(), net, root.samples, checked);
+    check = check_model(file.temporary(), members, root.samples, checked);
   } catch (const std::exception& e) {
     throw Failure(std::string("the written model cannot be run: ") + e.what() + "; " +
                   printable(path) + " left as it was");
@@ -310,7 +320,7 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
   const char* const checked_name = split.validation.empty() ? "training" : "validation";
   // Both files whole under temporary names first: a failure leaves the old model and picture.
   PendingFile model_file(options.output), picture_file(options.png);
-  const Check check = write_model(net, root, checked, checked_name, model_file, options.output);
+  const Check check = write_model({net}, root, checked, checked_name, model_file, options.output);
   std::string meaning = kSameSession;
   if (split.validation.empty()) {
     meaning = "these are the training samples (--validation=0): the figure says nothing of "
@@ -390,17 +400,25 @@ SureCounts sure_counts(const torch::Tensor& logits, const std::vector<int>& labe
 }
 
 double calibrate(std::vector<GestureNet>& nets, const SampleRoot& root,
-                 const std::vector<Fold>& folds) {
+                 const std::vector<Fold>& folds, const TrainOptions& options) {
   std::vector<torch::Tensor> logits;
-  std::vector<int> labels;
+  std::vector<int> labels, held_by;
   for (size_t k = 0; k < folds.size(); ++k) {
     const std::vector<int>& held = folds[k].split.validation;
     logits.push_back(logits_of(nets[k], inputs_of(root.samples, held)));
     for (int i : held) labels.push_back(root.samples[i].label);
+    held_by.insert(held_by.end(), held.size(), static_cast<int>(k));
   }
   const torch::Tensor all = torch::cat(logits).contiguous();
   const std::vector<float> values(all.data_ptr<float>(), all.data_ptr<float>() + all.numel());
-  const double temperature = fit_temperature(values, labels, kGestureClasses);
+  const double temperature =
+      options.calibrate_each_session
+          ? fit_temperature_each_session(values, labels, held_by, kGestureClasses)
+          : fit_temperature(values, labels, kGestureClasses);
+  if (options.calibrate_each_session) {
+    std::cout << "calibration: the temperature keeping every held-out session at most "
+              << 100 * kSessionWrongBound << "% confidently wrong where one does\n";
+  }
   const SureCounts before = sure_counts(all, labels, 1), after = sure_counts(all, labels, temperature);
   const int n = static_cast<int>(labels.size());
   printf("calibration: the logits divided by %.2f, fitted on the held-out samples; right with a "
@@ -422,45 +440,14 @@ std::string fold_model_path(const TrainOptions& options, int session) {
       .string();
 }
 
-// Each session scored by a model trained on the others, the scores calibrated on what they
-// held out, then the written model trained on every sample and calibrated alike.
-int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& numbers,
-                             const std::vector<Fold>& folds, const TrainOptions& options) {
-  describe_folds(root, numbers, folds, options);
-  if (!options.fold_models.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(options.fold_models, error);
-    if (error) throw Failure("cannot make " + options.fold_models + ": " + error.message());
-  }
-  std::vector<GestureNet> nets;
-  int epochs_kept = 0;
-  for (size_t k = 0; k < folds.size(); ++k) {
-    std::cout << "fold " << k + 1 << " of " << folds.size() << ": without "
-              << root.sessions[folds[k].session] << ", training on " << folds[k].split.train.size()
-              << ", validating on " << folds[k].split.validation.size() << "\n";
-    torch::manual_seed(options.seed);  // each fold starts as a training of its sessions alone
-    nets.emplace_back(kGestureClasses, options.dropout);
-    epochs_kept += train_network(nets.back(), root, folds[k].split, options).chosen_epoch;
-  }
-  const double temperature = calibrate(nets, root, folds);
-
-  ConfusionMatrix pooled;
-  std::vector<std::pair<std::string, ConfusionMatrix>> per_session;
-  for (size_t k = 0; k < folds.size(); ++k) {
-    divide_logits(nets[k], temperature);
-    const std::string path = fold_model_path(options, folds[k].session);
-    PendingFile fold_file(path);
-    const Check check =
-        write_model(nets[k], root, folds[k].split.validation, "held-out", fold_file, path);
-    if (!options.fold_models.empty()) fold_file.commit();
-    per_session.emplace_back(root.sessions[folds[k].session], check.judged);
-    pooled.merge(check.judged);
-  }
-
-  // The written model: every sample, the epochs the folds kept, the same calibration.
+// The written model of a run leaving sessions out: every sample, the epochs the folds kept, the
+// folds' calibration; its training's history.
+std::vector<EpochStats> train_all(const SampleRoot& root, int epochs_kept, size_t folds,
+                                  double temperature, const TrainOptions& options,
+                                  const PendingFile& model_file) {
   TrainOptions final_options = options;
   final_options.epochs = static_cast<int>(
-      std::lround(static_cast<double>(epochs_kept) / static_cast<double>(folds.size())));
+      std::lround(static_cast<double>(epochs_kept) / static_cast<double>(folds)));
   std::cout << "the model written: trained on all " << root.samples.size() << " samples for "
             << final_options.epochs << " epochs";
   if (options.epoch_choice != EpochChoice::last) std::cout << ", the mean of the folds' kept epochs";
@@ -471,8 +458,59 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   const std::vector<EpochStats> history =
       train_network(net, root, {all, {}}, final_options).history;
   divide_logits(net, temperature);
+  write_model({net}, root, all, "training", model_file, options.output);
+  return history;
+}
+
+// Each session scored by a model trained on the others, the scores calibrated on what they
+// held out, then the written model trained on every sample and calibrated alike (or, with
+// --ensemble=folds, the mean of the fold models).
+int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& numbers,
+                             const std::vector<Fold>& folds, const TrainOptions& options) {
+  describe_folds(root, numbers, folds, options);
+  if (!options.fold_models.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(options.fold_models, error);
+    if (error) throw Failure("cannot make " + options.fold_models + ": " + error.message());
+  }
+  std::vector<GestureNet> nets;
+  std::vector<EpochStats> last_history;  // the last fold's, for the picture of an ensemble
+  int epochs_kept = 0;
+  for (size_t k = 0; k < folds.size(); ++k) {
+    std::cout << "fold " << k + 1 << " of " << folds.size() << ": without "
+              << root.sessions[folds[k].session] << ", training on " << folds[k].split.train.size()
+              << ", validating on " << folds[k].split.validation.size() << "\n";
+    torch::manual_seed(options.seed);  // each fold starts as a training of its sessions alone
+    nets.emplace_back(kGestureClasses, options.dropout);
+    const Training training = train_network(nets.back(), root, folds[k].split, options);
+    epochs_kept += training.chosen_epoch;
+    last_history = training.history;
+  }
+  const double temperature = calibrate(nets, root, folds, options);
+
+  ConfusionMatrix pooled;
+  std::vector<std::pair<std::string, ConfusionMatrix>> per_session;
+  for (size_t k = 0; k < folds.size(); ++k) {
+    divide_logits(nets[k], temperature);
+    const std::string path = fold_model_path(options, folds[k].session);
+    PendingFile fold_file(path);
+    const Check check =
+        write_model({nets[k]}, root, folds[k].split.validation, "held-out", fold_file, path);
+    if (!options.fold_models.empty()) fold_file.commit();
+    per_session.emplace_back(root.sessions[folds[k].session], check.judged);
+    pooled.merge(check.judged);
+  }
+
   PendingFile model_file(options.output), picture_file(options.png);
-  write_model(net, root, all, "training", model_file, options.output);
+  std::vector<EpochStats> history;
+  if (options.ensemble_folds) {
+    std::cout << "the model written: the mean of the " << folds.size()
+              << " fold models' scores, each calibrated alike\n";
+    history = last_history;
+    write_model(nets, root, every_sample(root), "training", model_file, options.output);
+  } else {
+    history = train_all(root, epochs_kept, folds.size(), temperature, options, model_file);
+  }
 
   std::cout << "each session scored by the model trained without it:\n";
   for (const auto& [session, judged] : per_session) print_session_figure(std::cout, session, judged);

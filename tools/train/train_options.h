@@ -8,7 +8,9 @@
 
 #include "augment.h"
 #include "epoch_choice.h"
+#include "frame_variation.h"
 #include "recording_root.h"
+#include "soft_targets.h"
 #include "usage_error.h"
 
 // What validates: each session in turn, scored by a model trained on the others (with one
@@ -38,6 +40,14 @@ struct TrainOptions {
   // Frame files varied in the temperature domain (frame_variation.h): off, since on simulated
   // unseen sessions it scored lower than without.
   bool vary_frames = false;
+  FrameVariation variation;  // its ranges; --vary-frames=shape keeps the recorded temperatures
+  SoftTargets soft;  // label smoothing and mixup: off unless asked for
+  // Leaving sessions out: the temperature the highest that keeps every held-out session's
+  // confidently wrong share within kSessionWrongBound, rather than the pooled gain's best.
+  bool calibrate_each_session = false;
+  // Leaving sessions out: the written model is the mean of the fold models' calibrated scores
+  // instead of a model trained on every session.
+  bool ensemble_folds = false;
   bool help = false;
 };
 

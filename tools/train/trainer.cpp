@@ -111,8 +111,16 @@ Training train(GestureNet& net, const std::vector<Sample>& samples, const Split&
               : inputs_of(samples, batch);
       if (settings.augmentation.any()) augment(inputs, labels, settings.augmentation);
       optimizer.zero_grad();
+      torch::Tensor targets;
+      if (settings.soft.any()) {
+        targets = target_rows(labels, net->dense->options.out_features(),
+                              settings.soft.label_smoothing);
+        if (settings.soft.mixup > 0) mix_up(inputs, targets, settings.soft.mixup);
+      }
       const torch::Tensor logits = net->forward(inputs);
-      const torch::Tensor loss = torch::nn::functional::cross_entropy(logits, labels);
+      const torch::Tensor loss = settings.soft.any()
+                                     ? soft_cross_entropy(logits, targets)
+                                     : torch::nn::functional::cross_entropy(logits, labels);
       loss.backward();
       optimizer.step();
       running.add(logits.detach(), labels, loss.detach());
@@ -165,4 +173,10 @@ torch::Tensor scores_of(GestureNet& net, const torch::Tensor& inputs) {
 
 torch::Tensor logits_of(GestureNet& net, const torch::Tensor& inputs) {
   return in_chunks(net, inputs, [&](const torch::Tensor& x) { return net->forward(x); });
+}
+
+torch::Tensor scores_of(std::vector<GestureNet>& members, const torch::Tensor& inputs) {
+  torch::Tensor sum = scores_of(members.front(), inputs);
+  for (size_t k = 1; k < members.size(); ++k) sum = sum + scores_of(members[k], inputs);
+  return members.size() == 1 ? sum : sum / static_cast<double>(members.size());
 }

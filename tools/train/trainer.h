@@ -9,6 +9,7 @@
 #include "network.h"
 #include "progress.h"
 #include "sample_root.h"
+#include "soft_targets.h"
 #include "split.h"
 #include "varied_inputs.h"
 
@@ -21,6 +22,7 @@ struct TrainSettings {
   Augmentation augmentation;
   EpochChoice choice;
   FrameVariation frames{};  // frame files varied in the temperature domain when on
+  SoftTargets soft{};  // label smoothing and mixup
 };
 
 struct Training {
@@ -42,3 +44,5 @@ Training train(GestureNet& net, const std::vector<Sample>& samples, const Split&
 torch::Tensor scores_of(GestureNet& net, const torch::Tensor& inputs);
 // The logits [n, classes] before that softmax.
 torch::Tensor logits_of(GestureNet& net, const torch::Tensor& inputs);
+// The mean of the members' softmax scores [n, classes]: what an ensemble's model gives.
+torch::Tensor scores_of(std::vector<GestureNet>& members, const torch::Tensor& inputs);
