@@ -97,7 +97,11 @@ TEST(FrameFile, RefusesNamingFileAndLine) {
 // before it is held in memory; one of the most frames is read, streamed a line at a time.
 TEST(FrameFile, ReadsWithinBounds) {
   const std::string line = frame_text("0") + "\n";
-  const std::string path = ::testing::TempDir() + "frames-bound";
+  // A name of its own: two runs of the suite at once must not write one file.
+  std::string path = ::testing::TempDir() + "frames-bound-XXXXXX";
+  const int made = mkstemp(path.data());
+  ASSERT_GE(made, 0) << path;
+  close(made);
   std::string text;
   text.reserve(line.size() * (kMaxFrames + 1));
   for (int n = 0; n < kMaxFrames; ++n) text += line;
