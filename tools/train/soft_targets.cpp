@@ -20,7 +20,3 @@ void mix_up(torch::Tensor& inputs, torch::Tensor& targets, double a) {
   const torch::Tensor t = share.view({n, 1});
   targets = t * targets + (1 - t) * targets.index_select(0, partner);
 }
-
-torch::Tensor soft_cross_entropy(const torch::Tensor& logits, const torch::Tensor& targets) {
-  return -(targets * torch::log_softmax(logits, 1)).sum(1).mean();
-}

@@ -21,5 +21,3 @@ torch::Tensor target_rows(const torch::Tensor& labels, int64_t classes, double l
 // share's sample's, so that each sample stays mostly itself. Draws from libtorch's generator.
 void mix_up(torch::Tensor& inputs, torch::Tensor& targets, double a);
 
-// The mean cross-entropy of logits [N, classes] against target rows [N, classes].
-torch::Tensor soft_cross_entropy(const torch::Tensor& logits, const torch::Tensor& targets);

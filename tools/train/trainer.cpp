@@ -118,9 +118,9 @@ Training train(GestureNet& net, const std::vector<Sample>& samples, const Split&
         if (settings.soft.mixup > 0) mix_up(inputs, targets, settings.soft.mixup);
       }
       const torch::Tensor logits = net->forward(inputs);
-      const torch::Tensor loss = settings.soft.any()
-                                     ? soft_cross_entropy(logits, targets)
-                                     : torch::nn::functional::cross_entropy(logits, labels);
+      // libtorch's cross-entropy takes rows of class shares as targets as well as labels.
+      const torch::Tensor loss =
+          torch::nn::functional::cross_entropy(logits, settings.soft.any() ? targets : labels);
       loss.backward();
       optimizer.step();
       running.add(logits.detach(), labels, loss.detach());
