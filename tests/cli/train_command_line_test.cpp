@@ -27,7 +27,8 @@ TEST(CommandLines, Train) {
           // Options among the paths, each value after an = or as the next word.
           {{"--epochs", "010", "a", "--batch=4", "b", "--split", "time", "m.tflite", "--shift=2",
             "--mirror=0:2,3:4", "--window=18,26", "--png=p.png", "--vary-frames=on", "--choose-epoch=best",
-            "--learning-rate=1e-3", "--zoom", "0.5", "--seed=7", "--threads=2", "--fold-models=folds"},
+            "--learning-rate=1e-3", "--zoom", "0.5", "--seed=7", "--threads=2", "--fold-models=folds",
+            "--vary-size=1", "--vary-place", "1.5"},
            [](const TrainOptions& o) {
              EXPECT_EQ(o.roots, (Words{"a", "b"}));
              EXPECT_EQ(o.epochs, 10);
@@ -45,6 +46,8 @@ TEST(CommandLines, Train) {
              EXPECT_EQ(o.seed, 7u);
              EXPECT_EQ(o.threads, 2);
              EXPECT_EQ(o.fold_models, "folds");
+             EXPECT_EQ(o.variation.size, 1);
+             EXPECT_EQ(o.variation.shift, 1.5);
            }},
           // After "--" every word is a path.
           {{"a", "m.tflite", "--mirror=keep", "--window=auto", "--", "--epochs=3", "-b"},
@@ -64,6 +67,7 @@ TEST(CommandLines, Train) {
           {{"a", "m.tflite", "--threads=1025"}, "--threads: 1025 is outside 1 to 1024"},
           {{"a", "m.tflite", "--learning-rate=inf"}, "--learning-rate: must be a positive number, not inf"},
           {{"a", "m.tflite", "--validation=1"}, "--validation: must be at least 0 and below 1, not 1"},
+          {{"a", "m.tflite", "--vary-size=4"}, "--vary-size: must be from 0 to 3, not 4"},
           {{"a", "m.tflite", "--split=shuffled"}, "--split: session, time or random, not 'shuffled'"},
           {{"a", "m.tflite", "--shift=4"}, "--shift: auto or a whole number of sensor pixels from 0 to 3, not '4'"},
           {{"a", "m.tflite", "--mirror=0:2,2:4"}, "--mirror: class 2 is in two pairs"},

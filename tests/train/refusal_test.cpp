@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "handglow-train: --ensemble: off or folds, not 'seeds'"},
         Refusal{"BadCalibration",
                 {kTrain, "DIR/good", "DIR/m.tflite", "--calibration=strict"}, 2,
-                "handglow-train: --calibration: pooled or each-session, not 'strict'"},
+                "handglow-train: --calibration: pooled, each-session or varied, not 'strict'"},
         Refusal{"BadLabelSmoothing",
                 {kTrain, "DIR/good", "DIR/m.tflite", "--label-smoothing=1"}, 2,
                 "handglow-train: --label-smoothing: must be at least 0 and below 1, not 1"},

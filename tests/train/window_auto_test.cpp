@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "frame_variation.h"
 #include "process.h"
@@ -179,6 +180,50 @@ TEST(WindowAuto, VariationIsDeterministicAndOnlyForFrameFiles) {
     EXPECT_LT(w.low, w.high);
     EXPECT_LE(std::abs(w.low - 24), 1);
   }
+}
+
+// --calibration=varied: variations of the validation frames stand in for another day where
+// there is no other session, and join the held-out samples where there are; the temperature
+// fitted is the one written into the model.
+TEST(WindowAuto, CalibrationOnVariationsOfTheFrames) {
+  ScratchDir dir;
+  write_session_root(dir.file("cool"), Room::cool, 30, 7);
+  write_session_root(dir.file("warm"), Room::warm, 30, 17);
+  write_blob_root(dir.file("images"), 10, 3, 2);
+  const auto train = [&](std::vector<std::string> roots, const std::string& out, const char* how) {
+    roots.insert(roots.end(), {dir.file(out), "--window=auto", "--epochs=2", "--threads=2",
+                               "--seed=3", std::string("--calibration=") + how});
+    roots.insert(roots.begin(), HANDGLOW_TRAIN_BIN);
+    return run_command(roots);
+  };
+  const Finished varied = train({dir.file("cool")}, "v.tflite", "varied");
+  const Finished plain = train({dir.file("cool")}, "p.tflite", "pooled");
+  ASSERT_EQ(varied.status, 0) << varied.err;
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  // The latest fifth of each class's 30 frames validates.
+  EXPECT_NE(varied.out.find("calibration: on the validation samples and a variation of each of "
+                            "their 18 frames as another day may bring it\n"),
+            std::string::npos) << varied.out;
+  const size_t at = varied.out.find("calibration: the logits divided by ");
+  ASSERT_NE(at, std::string::npos) << varied.out;
+  const double temperature = std::stod(varied.out.substr(at + 35));
+  EXPECT_NE(varied.out.find(", fitted on the validation samples; ", at), std::string::npos);
+  EXPECT_NE(plain.out.find("calibration: none, for it needs a session that training did not see\n"),
+            std::string::npos) << plain.out;
+  EXPECT_EQ(temperature > 1, contents(dir.file("v.tflite")) != contents(dir.file("p.tflite")))
+      << "temperature " << temperature;
+
+  const Finished images = train({dir.file("images")}, "i.tflite", "varied");
+  ASSERT_EQ(images.status, 0) << images.err;
+  EXPECT_NE(images.out.find("calibration: none, for it needs a session that training did not see "
+                            "or frames to vary\n"),
+            std::string::npos) << images.out;
+
+  const Finished sessions = train({dir.file("cool"), dir.file("warm")}, "s.tflite", "varied");
+  ASSERT_EQ(sessions.status, 0) << sessions.err;
+  EXPECT_NE(sessions.out.find("calibration: on the held-out samples and a variation of each of "
+                              "their 180 frames as another day may bring it\n"),
+            std::string::npos) << sessions.out;
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ RawFrame vary_frame(const RawFrame& frame, const FrameVariation& v, uint64_t see
   cx = mass > 0 ? cx / mass : kSide / 2.0;
   cy = mass > 0 ? cy / mass : kSide / 2.0;
 
-  const double scale = 1 + uniform(rng, v.size);
+  // Nearer and farther alike: a factor drawn evenly in its logarithm.
+  const double scale = std::exp(uniform(rng, std::log1p(v.size)));
   const double turn = uniform(rng, v.angle) * std::numbers::pi / 180;
   const double dx = uniform(rng, v.shift), dy = uniform(rng, v.shift);
   const double warmer = uniform(rng, v.room), contrast = 1 + uniform(rng, v.contrast);

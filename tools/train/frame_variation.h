@@ -14,8 +14,8 @@ struct FrameVariation {
   bool on = false;
   double room = 1.5;       // the room warmer or cooler by up to this, degrees
   double contrast = 0.2;   // the hand's warmth above the room scaled by up to this share
-  double size = 0.2;       // the hand's size scaled by up to this share
-  double shift = 0.5;      // moved by up to this share of a sensor pixel each way
+  double size = 0.2;       // the hand's size scaled by a factor of up to 1 + this either way
+  double shift = 0.5;      // moved by up to this many sensor pixels each way
   double angle = 10;       // turned by up to this many degrees
   double offsets = 0.2;    // each pixel's own offset, up to this many degrees either way
   double noise = 0.16;     // the data sheet's noise at 10 frames a second, degrees

@@ -164,6 +164,14 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
                  "pixel's offset and noise; the room, the hand's warmth and the\n"
                  "window as recorded. Captured images are never varied so")
       ->type_name("on|off|shape")->check(one_of({"on", "off", "shape"}));
+  app.add_option("--vary-size", options.variation.size,
+                 "with --vary-frames, the hand nearer or farther: its size scaled\n"
+                 "by a factor of up to 1+F either way (default 0.2)")
+      ->type_name("F")->check(decimal([](double x) { return x >= 0 && x <= 3; }, "from 0 to 3"));
+  app.add_option("--vary-place", options.variation.shift,
+                 "with --vary-frames, the hand moved by up to P sensor pixels each\n"
+                 "way (default 0.5)")
+      ->type_name("P")->check(decimal([](double x) { return x >= 0 && x <= 3; }, "from 0 to 3"));
   app.add_option("--label-smoothing", options.soft.label_smoothing,
                  "train towards targets with this share spread over every class\n"
                  "(default 0: off)")
@@ -177,8 +185,12 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
                  "pooled (default) weighs the held-out samples' right answers with a\n"
                  "score of 0.9 or more against 9 times the wrong ones; each-session\n"
                  "does so among the temperatures that keep every held-out session\n"
-                 "at most 5% confidently wrong")
-      ->type_name("pooled|each-session")->check(one_of({"pooled", "each-session"}));
+                 "at most 5% confidently wrong; varied: pooled over the held-out\n"
+                 "samples and a variation of each frame file's frame as another day\n"
+                 "may bring it (the room, the hand's warmth, size by --vary-size,\n"
+                 "place by --vary-place, the window), also with one session, on its\n"
+                 "validation samples")
+      ->type_name("pooled|each-session|varied")->check(one_of({"pooled", "each-session", "varied"}));
   app.add_option("--ensemble", words.ensemble,
                  "leaving sessions out, write the mean of the fold models' scores\n"
                  "as the model (folds), one graph, instead of a model trained on\n"
@@ -237,6 +249,7 @@ TrainOptions parse_train_options(const std::vector<std::string>& args) {
     options.variation.window = 0;
   }
   options.calibrate_each_session = words.calibration == "each-session";
+  options.calibrate_on_variations = words.calibration == "varied";
   options.ensemble_folds = words.ensemble == "folds";
   if (words.paths.size() < 2) {
     throw UsageError("expected SAMPLE_ROOT and OUTPUT.tflite, got " + std::to_string(words.paths.size()) +

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "calibration.h"
+#include "calibration_inputs.h"
 #include "standard_descriptors.h"
 #include "confusion.h"
 #include "decision.h"
@@ -293,6 +294,68 @@ std::string picture_failure(const TrainOptions& options) {
          printable(options.output) + " left as it was";
 }
 
+// What the calibration did on the held-out samples, judged as libtorch scores them.
+struct SureCounts {
+  int right = 0, wrong = 0;
+};
+
+SureCounts sure_counts(const torch::Tensor& logits, const std::vector<int>& labels,
+                       double temperature) {
+  const torch::Tensor scores = torch::softmax(logits / temperature, 1).contiguous();
+  const float* data = scores.data_ptr<float>();
+  SureCounts counts;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const Decision decision = decide(data + i * kGestureClasses);
+    if (!decision.confident) continue;
+    ++(decision.best == labels[i] ? counts.right : counts.wrong);
+  }
+  return counts;
+}
+
+// The temperature fitted on these logits of samples that the scoring model did not train on
+// (held_by: the held-out session of each, for --calibration=each-session), and what it did.
+double fit_and_report(const torch::Tensor& logits, const std::vector<int>& labels,
+                      const std::vector<int>& held_by, int varied, const TrainOptions& options,
+                      const char* samples_name) {
+  const torch::Tensor all = logits.contiguous();
+  const std::vector<float> values(all.data_ptr<float>(), all.data_ptr<float>() + all.numel());
+  const double temperature =
+      options.calibrate_each_session
+          ? fit_temperature_each_session(values, labels, held_by, kGestureClasses)
+          : fit_temperature(values, labels, kGestureClasses);
+  if (options.calibrate_each_session) {
+    std::cout << "calibration: the temperature keeping every held-out session at most "
+              << 100 * kSessionWrongBound << "% confidently wrong where one does\n";
+  }
+  if (varied > 0) {
+    std::cout << "calibration: on the " << samples_name << " and a variation of each of their "
+              << varied << " frames as another day may bring it\n";
+  }
+  const SureCounts before = sure_counts(all, labels, 1), after = sure_counts(all, labels, temperature);
+  const int n = static_cast<int>(labels.size());
+  printf("calibration: the logits divided by %.2f, fitted on the %s; right with a "
+         "score of 0.9 or more %s before, %s after; confident and wrong %s before, %s after\n",
+         temperature, samples_name, percent(before.right, n).c_str(), percent(after.right, n).c_str(),
+         percent(before.wrong, n).c_str(), percent(after.wrong, n).c_str());
+  return temperature;
+}
+
+double calibrate(std::vector<GestureNet>& nets, const SampleRoot& root,
+                 const std::vector<Fold>& folds, const TrainOptions& options) {
+  std::vector<torch::Tensor> logits;
+  std::vector<int> labels, held_by;
+  int varied = 0;
+  for (size_t k = 0; k < folds.size(); ++k) {
+    CalibrationSamples fold =
+        calibration_samples(nets[k], root.samples, folds[k].split.validation, options, k);
+    varied += fold.varied;
+    logits.push_back(fold.logits);
+    held_by.insert(held_by.end(), fold.labels.size(), static_cast<int>(k));
+    labels.insert(labels.end(), fold.labels.begin(), fold.labels.end());
+  }
+  return fit_and_report(torch::cat(logits), labels, held_by, varied, options, "held-out samples");
+}
+
 const char* const kSameSession =
     "this figure is of the same session(s) as training and reads high on another day: record a "
     "second session (at another hour or on another day) and train on both for a figure that "
@@ -313,7 +376,19 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
   torch::manual_seed(options.seed);
   GestureNet net(kGestureClasses, options.dropout);
   const std::vector<EpochStats> history = train_network(net, root, split, options).history;
-  std::cout << "calibration: none, for it needs a session that training did not see\n";
+  // Another day's shifts, made on the validation samples' frames, stand in for a session that
+  // training did not see.
+  const CalibrationSamples held =
+      options.calibrate_on_variations && !split.validation.empty()
+          ? calibration_samples(net, root.samples, split.validation, options, 0)
+          : CalibrationSamples{};
+  if (held.varied > 0) {
+    divide_logits(net, fit_and_report(held.logits, held.labels, {}, held.varied, options,
+                                      "validation samples"));
+  } else {
+    std::cout << "calibration: none, for it needs a session that training did not see"
+              << (options.calibrate_on_variations ? " or frames to vary" : "") << "\n";
+  }
 
   // Without validation samples the written model is checked on the training samples.
   const std::vector<int>& checked = split.validation.empty() ? split.train : split.validation;
@@ -379,53 +454,6 @@ void describe_folds(const SampleRoot& root, const std::vector<int>& numbers,
               << "), a figure of the same session that reads high on another day\n";
   }
   warn_thin_validation(classes, options);
-}
-
-// What the calibration did on the held-out samples, judged as libtorch scores them.
-struct SureCounts {
-  int right = 0, wrong = 0;
-};
-
-SureCounts sure_counts(const torch::Tensor& logits, const std::vector<int>& labels,
-                       double temperature) {
-  const torch::Tensor scores = torch::softmax(logits / temperature, 1).contiguous();
-  const float* data = scores.data_ptr<float>();
-  SureCounts counts;
-  for (size_t i = 0; i < labels.size(); ++i) {
-    const Decision decision = decide(data + i * kGestureClasses);
-    if (!decision.confident) continue;
-    ++(decision.best == labels[i] ? counts.right : counts.wrong);
-  }
-  return counts;
-}
-
-double calibrate(std::vector<GestureNet>& nets, const SampleRoot& root,
-                 const std::vector<Fold>& folds, const TrainOptions& options) {
-  std::vector<torch::Tensor> logits;
-  std::vector<int> labels, held_by;
-  for (size_t k = 0; k < folds.size(); ++k) {
-    const std::vector<int>& held = folds[k].split.validation;
-    logits.push_back(logits_of(nets[k], inputs_of(root.samples, held)));
-    for (int i : held) labels.push_back(root.samples[i].label);
-    held_by.insert(held_by.end(), held.size(), static_cast<int>(k));
-  }
-  const torch::Tensor all = torch::cat(logits).contiguous();
-  const std::vector<float> values(all.data_ptr<float>(), all.data_ptr<float>() + all.numel());
-  const double temperature =
-      options.calibrate_each_session
-          ? fit_temperature_each_session(values, labels, held_by, kGestureClasses)
-          : fit_temperature(values, labels, kGestureClasses);
-  if (options.calibrate_each_session) {
-    std::cout << "calibration: the temperature keeping every held-out session at most "
-              << 100 * kSessionWrongBound << "% confidently wrong where one does\n";
-  }
-  const SureCounts before = sure_counts(all, labels, 1), after = sure_counts(all, labels, temperature);
-  const int n = static_cast<int>(labels.size());
-  printf("calibration: the logits divided by %.2f, fitted on the held-out samples; right with a "
-         "score of 0.9 or more %s before, %s after; confident and wrong %s before, %s after\n",
-         temperature, percent(before.right, n).c_str(), percent(after.right, n).c_str(),
-         percent(before.wrong, n).c_str(), percent(after.wrong, n).c_str());
-  return temperature;
 }
 
 // Where a fold's model is written: kept in --fold-models, else a temporary file.

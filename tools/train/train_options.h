@@ -45,6 +45,10 @@ struct TrainOptions {
   // Leaving sessions out: the temperature the highest that keeps every held-out session's
   // confidently wrong share within kSessionWrongBound, rather than the pooled gain's best.
   bool calibrate_each_session = false;
+  // The temperature fitted on the held-out samples and as many variations of their frames
+  // (calibration_variation): the shifts another day brings, which the sessions trained on may
+  // not show. With one session, on its validation samples and their variations.
+  bool calibrate_on_variations = false;
   // Leaving sessions out: the written model is the mean of the fold models' calibrated scores
   // instead of a model trained on every session.
   bool ensemble_folds = false;
