@@ -200,9 +200,9 @@ TEST(WindowAuto, CalibrationOnVariationsOfTheFrames) {
   const Finished plain = train({dir.file("cool")}, "p.tflite", "pooled");
   ASSERT_EQ(varied.status, 0) << varied.err;
   ASSERT_EQ(plain.status, 0) << plain.err;
-  // The latest fifth of each class's 30 frames validates.
+  // Each of the 22 validation samples (table above the line) is a frame varied once.
   EXPECT_NE(varied.out.find("calibration: on the validation samples and a variation of each of "
-                            "their 18 frames as another day may bring it\n"),
+                            "their 22 frames as another day may bring it\n"),
             std::string::npos) << varied.out;
   const size_t at = varied.out.find("calibration: the logits divided by ");
   ASSERT_NE(at, std::string::npos) << varied.out;
@@ -210,10 +210,13 @@ TEST(WindowAuto, CalibrationOnVariationsOfTheFrames) {
   EXPECT_NE(varied.out.find(", fitted on the validation samples; ", at), std::string::npos);
   EXPECT_NE(plain.out.find("calibration: none, for it needs a session that training did not see\n"),
             std::string::npos) << plain.out;
+  // The same training: the model differs by the temperature fitted, if any.
+  EXPECT_GE(temperature, 1);
   EXPECT_EQ(temperature > 1, contents(dir.file("v.tflite")) != contents(dir.file("p.tflite")))
-      << "temperature " << temperature;
+      << varied.out.substr(at, 300);
 
-  const Finished images = train({dir.file("images")}, "i.tflite", "varied");
+  const Finished images = run_command({HANDGLOW_TRAIN_BIN, dir.file("images"), dir.file("i.tflite"),
+                                       "--epochs=1", "--threads=1", "--calibration=varied"});
   ASSERT_EQ(images.status, 0) << images.err;
   EXPECT_NE(images.out.find("calibration: none, for it needs a session that training did not see "
                             "or frames to vary\n"),
