@@ -22,13 +22,14 @@ TEST(CommandLines, Train) {
              EXPECT_TRUE(o.shift_by_classes);
              EXPECT_FALSE(o.augmentation.mirror);
              EXPECT_FALSE(o.window);
+             EXPECT_TRUE(o.calibrate_on_variations);
              EXPECT_GE(o.threads, 1);
            }},
           // Options among the paths, each value after an = or as the next word.
           {{"--epochs", "010", "a", "--batch=4", "b", "--split", "time", "m.tflite", "--shift=2",
             "--mirror=0:2,3:4", "--window=18,26", "--png=p.png", "--vary-frames=on", "--choose-epoch=best",
             "--learning-rate=1e-3", "--zoom", "0.5", "--seed=7", "--threads=2", "--fold-models=folds",
-            "--vary-size=1", "--vary-place", "1.5"},
+            "--vary-size=1", "--vary-place", "1.5", "--calibration=pooled"},
            [](const TrainOptions& o) {
              EXPECT_EQ(o.roots, (Words{"a", "b"}));
              EXPECT_EQ(o.epochs, 10);
@@ -48,6 +49,7 @@ TEST(CommandLines, Train) {
              EXPECT_EQ(o.fold_models, "folds");
              EXPECT_EQ(o.variation.size, 1);
              EXPECT_EQ(o.variation.shift, 1.5);
+             EXPECT_FALSE(o.calibrate_on_variations);
            }},
           // After "--" every word is a path.
           {{"a", "m.tflite", "--mirror=keep", "--window=auto", "--", "--epochs=3", "-b"},

@@ -93,7 +93,7 @@ void parse_mirror(const std::string& value, Augmentation& augmentation) {
 struct Words {
   std::vector<std::string> paths;  // the roots, then the output
   std::string split = "session", choose_epoch = "last", shift = "auto", vary_frames = "off",
-              calibration = "pooled", ensemble = "off";
+              calibration = "varied", ensemble = "off";
 };
 
 void define(CLI::App& app, TrainOptions& options, Words& words) {
@@ -181,15 +181,16 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
                  "share drawn from Beta(A, A) (default 0: off)")
       ->type_name("A")->check(decimal([](double x) { return x >= 0 && std::isfinite(x); }, "0 or more"));
   app.add_option("--calibration", words.calibration,
-                 "leaving sessions out, the temperature that divides the logits:\n"
-                 "pooled (default) weighs the held-out samples' right answers with a\n"
-                 "score of 0.9 or more against 9 times the wrong ones; each-session\n"
-                 "does so among the temperatures that keep every held-out session\n"
-                 "at most 5% confidently wrong; varied: pooled over the held-out\n"
-                 "samples and a variation of each frame file's frame as another day\n"
-                 "may bring it (the room, the hand's warmth, size by --vary-size,\n"
-                 "place by --vary-place, the window), also with one session, on its\n"
-                 "validation samples")
+                 "the temperature that divides the logits, fitted on samples the\n"
+                 "scoring model did not train on. varied (default): the held-out\n"
+                 "samples and a variation of each of their frames as another day\n"
+                 "may bring it (the room, the hand's warmth, its size by\n"
+                 "--vary-size and place by --vary-place, the window), with one\n"
+                 "session its validation samples and their variations; the answers\n"
+                 "right with a score of 0.9 or more weighed against 9 times the\n"
+                 "wrong ones. pooled: so on the held-out samples alone (none with\n"
+                 "one session). each-session: among the temperatures that keep\n"
+                 "every held-out session at most 5% confidently wrong")
       ->type_name("pooled|each-session|varied")->check(one_of({"pooled", "each-session", "varied"}));
   app.add_option("--ensemble", words.ensemble,
                  "leaving sessions out, write the mean of the fold models' scores\n"

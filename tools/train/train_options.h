@@ -48,7 +48,7 @@ struct TrainOptions {
   // The temperature fitted on the held-out samples and as many variations of their frames
   // (calibration_variation): the shifts another day brings, which the sessions trained on may
   // not show. With one session, on its validation samples and their variations.
-  bool calibrate_on_variations = false;
+  bool calibrate_on_variations = true;
   // Leaving sessions out: the written model is the mean of the fold models' calibrated scores
   // instead of a model trained on every session.
   bool ensemble_folds = false;
