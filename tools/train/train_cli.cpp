@@ -165,12 +165,13 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
                  "window as recorded. Captured images are never varied so")
       ->type_name("on|off|shape")->check(one_of({"on", "off", "shape"}));
   app.add_option("--vary-size", options.variation.size,
-                 "with --vary-frames, the hand nearer or farther: its size scaled\n"
-                 "by a factor of up to 1+F either way (default 0.2)")
+                 "the hand nearer or farther in --vary-frames and the calibration's\n"
+                 "variations: its size scaled by a factor of up to 1+F either way\n"
+                 "(default 0.2)")
       ->type_name("F")->check(decimal([](double x) { return x >= 0 && x <= 3; }, "from 0 to 3"));
   app.add_option("--vary-place", options.variation.shift,
-                 "with --vary-frames, the hand moved by up to P sensor pixels each\n"
-                 "way (default 0.5)")
+                 "the hand moved in --vary-frames and the calibration's variations\n"
+                 "by up to P sensor pixels each way (default 0.5)")
       ->type_name("P")->check(decimal([](double x) { return x >= 0 && x <= 3; }, "from 0 to 3"));
   app.add_option("--label-smoothing", options.soft.label_smoothing,
                  "train towards targets with this share spread over every class\n"
