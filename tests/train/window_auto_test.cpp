@@ -204,9 +204,10 @@ TEST(WindowAuto, CalibrationOnVariationsOfTheFrames) {
   EXPECT_NE(varied.out.find("calibration: on the validation samples and a variation of each of "
                             "their 22 frames as another day may bring it\n"),
             std::string::npos) << varied.out;
-  const size_t at = varied.out.find("calibration: the logits divided by ");
+  const std::string divided = "calibration: the logits divided by ";
+  const size_t at = varied.out.find(divided);
   ASSERT_NE(at, std::string::npos) << varied.out;
-  const double temperature = std::stod(varied.out.substr(at + 35));
+  const double temperature = std::stod(varied.out.substr(at + divided.size()));
   EXPECT_NE(varied.out.find(", fitted on the validation samples; ", at), std::string::npos);
   EXPECT_NE(plain.out.find("calibration: none, for it needs a session that training did not see\n"),
             std::string::npos) << plain.out;

@@ -15,12 +15,12 @@ CalibrationSamples calibration_samples(GestureNet& net, const std::vector<Sample
                                        const std::vector<int>& held, const TrainOptions& options,
                                        uint64_t salt) {
   CalibrationSamples out;
-  for (int i : held) out.labels.push_back(samples[i].label);
-  out.logits = logits_of(net, inputs_of(samples, held));
   std::vector<int> framed;
   for (int i : held) {
+    out.labels.push_back(samples[i].label);
     if (samples[i].frame) framed.push_back(i);
   }
+  out.logits = logits_of(net, inputs_of(samples, held));
   if (!options.calibrate_on_variations || framed.empty()) return out;
   // Seeds of their own, apart from every epoch's variations of the training samples.
   const uint64_t seed = epoch_seed(options.seed ^ 0xca11b4a7e5ULL, static_cast<int>(salt));
