@@ -136,6 +136,28 @@ TEST(Hands, AFloatingHandLeavesTheBottomRowToTheRoom) {
   EXPECT_GE(warm, 12);
 }
 
+TEST(Hands, AFloatingHandsWristShowsBelowItsPalmAndNoFurther) {
+  // A real fist held over the sensor reads taller than its palm alone: the wrist, without the
+  // forearm that would reach the bottom edge.
+  auto lowest_warm_row = [](const char* conditions) {
+    int lowest = 0;
+    for (const Frame& frame :
+         hand_scene({{Pose::fist, 20, 0}}, 6, parse_hand_conditions(conditions)).frames) {
+      const double coolest = *std::min_element(frame.begin(), frame.end());
+      for (int n = 0; n < 64; ++n) {
+        if (frame[n] > coolest + 4) lowest = std::max(lowest, n / 8);
+      }
+    }
+    return lowest;
+  };
+  const char* const fist = "arm=0,size=7,y=1,sway=0,wander=0,tilt=0,room=18,hand=28";
+  const int palm = lowest_warm_row(fist);
+  const int wrist = lowest_warm_row((std::string(fist) + ",wrist=0.2").c_str());
+  EXPECT_GT(wrist, palm);
+  EXPECT_LE(wrist, palm + 2);
+  EXPECT_LT(wrist, 7);
+}
+
 TEST(Hands, APalmWarmestAtItsCentreShowsAFewHotPixelsAmongLukewarmOnes) {
   // A near hand in a warm room, as real ones read there: with the palm's edge 4 degrees below
   // its centre, far fewer pixels lie within a degree of the hottest than with an even palm.
@@ -196,7 +218,7 @@ TEST(HandConditions, ReadsNamedValuesAndRefusesTheRest) {
       {"depth=1", "depth=1: a number from 0 to 0.9 expected"},
       {"colour=red", "\"colour=red\" is none of room, drift, hand, size, tilt, sway, objects, "
                      "warmth, noise, offsets, arm, x, y, wander, depth, heat, rise, fingers, rim, "
-                     "walk, board"},
+                     "walk, wrist, board"},
       {"walk=2", "walk=2: a number from 0 to 1 expected"},
   };
   for (const auto& b : bad) {

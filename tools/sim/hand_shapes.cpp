@@ -69,6 +69,8 @@ class HandMaker {
     if (build_.arm) {
       parts.push_back(capsule(0, -0.2, 0, -0.75, 0.12, 0.6 * kArmCooler));
       parts.push_back(capsule(0, -0.75, 0, -5.0, 0.16, kArmCooler));
+    } else if (build_.wrist > 0) {
+      parts.push_back(capsule(0, -0.2, 0, -0.2 - build_.wrist, 0.12, 0.6 * kArmCooler));
     }
     return parts;
   }

@@ -22,6 +22,7 @@ struct HandBuild {
   bool arm = true;             // the wrist and a forearm long enough to leave any frame
   double finger_cooler = 0.8;  // degrees a finger reads below the palm
   double palm_rim = 0;         // degrees the palm's edge reads below its centre
+  double wrist = 0;            // without the arm: a wrist this many spans long below the palm
 };
 
 // The parts of a shape, the palm first.

@@ -130,7 +130,7 @@ struct Setting {
 Setting setting_of(const HandConditions& c, Random& random) {
   Setting s{c, {}, c.hand + random.either(0.4), random.either(0.5), random.either(0.5), {}, {}, 0, {}};
   for (int shape = 0; shape < 5; ++shape) {
-    s.parts[shape] = hand_parts(static_cast<Shape>(shape), {c.arm, c.fingers, c.rim});
+    s.parts[shape] = hand_parts(static_cast<Shape>(shape), {c.arm, c.fingers, c.rim, c.wrist});
   }
   for (int i = 0; i < c.objects; ++i) {
     s.things.push_back({0.5 + 7 * random.unit(), 0.5 + 7 * random.unit(),
@@ -267,11 +267,12 @@ HandConditions parse_hand_conditions(const std::string& text) {
     else if (name == "rise") c.rise = read_value(name, value, 0, 8);
     else if (name == "rim") c.rim = read_value(name, value, 0, 20);
     else if (name == "walk") c.walk = read_value(name, value, 0, 1);
+    else if (name == "wrist") c.wrist = read_value(name, value, 0, 1);
     else if (name == "board") c.board = static_cast<uint64_t>(read_value(name, value, 0, 1e9));
     else {
       throw std::runtime_error("\"" + item + "\" is none of room, drift, hand, size, tilt, sway, "
                                "objects, warmth, noise, offsets, arm, x, y, wander, depth, heat, "
-                               "rise, fingers, rim, walk, board");
+                               "rise, fingers, rim, walk, wrist, board");
     }
   }
   return c;

@@ -37,6 +37,8 @@ struct HandConditions {
   // How the shapes are held, for sessions as varied as real ones (the defaults: as above).
   bool arm = true;              // the wrist and forearm enter from the bottom edge; false: the
                                 // hand floats over the sensor alone
+  double wrist = 0;             // without the arm: the wrist seen below the palm, this many
+                                // spans long (a real hand held over the sensor shows it)
   double x = 4.0, y = 3.8;      // where the shapes are held, sensor pixels from the top-left
   double wander = 0.35;         // each hold's own place, up to this many pixels each way
   double rise = -1;             // the same up and down alone; below 0: as wander (real hands
