@@ -122,6 +122,21 @@ for program in "${programs[@]}"; do
   esac
 done
 
+# A script whose build of its tools fails shows the build's output and says so, status 1
+# (a directory that holds no build makes cmake fail at once).
+empty=$(mktemp -d)
+built=$(script_name=scripts/x bash -c 'source scripts/lib/build.sh; build_targets "$1" handglow' \
+  _ "$empty" 2>&1) && status=0 || status=$?
+rmdir "$empty"
+if [ "$status" -eq 1 ] && [ "$(printf '%s\n' "$built" | wc -l)" -gt 1 ] &&
+   [ "$(printf '%s\n' "$built" | tail -n 1)" = "scripts/x: building handglow in $empty failed (above)" ]; then
+  echo "ok: a failed build is shown and named"
+else
+  echo "FAILED: build_targets on no build: status $status, output:"
+  printf '%s\n' "$built" | sed 's/^/    /'
+  failures=$((failures + 1))
+fi
+
 # What the README's check relies on: arguments that are fine stop there with status 0.
 check 0 "" HANDGLOW_CHECK_ARGS=1 scripts/fuzz 20 1
 check 0 "" HANDGLOW_CHECK_ARGS=1 scripts/test --arch armhf -R Startup
