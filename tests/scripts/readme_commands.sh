@@ -9,10 +9,11 @@
 # ends with status 0 within its time, or, when it runs handglow (which runs until stopped), is
 # judged by what it printed: the sensor started, the model loaded (recognition mode), each key
 # of --keys, or each pose of --pose-keys, a capture to its end; then it must still run a moment later, and is stopped.
-# What the commands leave at the top of TOP (samples in ./thermal_image, sessions moved aside,
-# models) is removed again, where it was not there before.
+# They run in a scratch directory that links every entry of TOP: what they make at the top
+# (samples in ./thermal_image, sessions moved aside, models) lands there and goes with it, so
+# that a reader's own sessions and models of those names at TOP are never touched.
 set -euo pipefail
-top=$1
+top=$(cd "$1" && pwd)
 cd "$top"
 source scripts/lib/xvfb.sh
 start_xvfb 1024x768x24
@@ -27,16 +28,26 @@ fi
 
 # What the commands make at the top: samples, the sessions moved aside, the model of them.
 made=(thermal_image session-1 session-2 my-hand.tflite my-hand.png)
-had=()
-for entry in "${made[@]}"; do [ -e "$entry" ] && had+=("$entry"); done
+scratch=$(mktemp -d)
 log=$(mktemp)
-remove_made() {
-  local entry
-  for entry in "${made[@]}"; do
-    [[ " ${had[*]} " == *" $entry "* ]] || rm -rf -- "$entry"
+trap 'rm -rf -- "$scratch" "$log"; kill "$xvfb_pid" 2>/dev/null || true' EXIT
+for entry in "$top"/* "$top"/.[!.]*; do
+  [ -e "$entry" ] || [ -L "$entry" ] || continue
+  [[ " ${made[*]} " == *" ${entry##*/} "* ]] || ln -s -- "$entry" "$scratch/"
+done
+# What TOP holds of those names before the commands run, to show afterwards that they left it.
+top_made() {
+  local name
+  for name in "${made[@]}"; do
+    if [ -e "$top/$name" ] || [ -L "$top/$name" ]; then
+      find "$top/$name" -printf '%p %y %s %T@\n'
+    else
+      echo "$top/$name absent"
+    fi
   done
 }
-trap 'remove_made; rm -f "$log"; kill "$xvfb_pid" 2>/dev/null || true' EXIT
+before=$(top_made)
+cd "$scratch"
 # What a line that runs handglow must have printed, one text a line with the times it must show
 # ("TIMES TEXT"); nothing for a line that must end by itself.
 expected_of() {
@@ -115,4 +126,9 @@ for line in "${lines[@]}"; do
     failures=$((failures + 1))
   fi
 done
+if [ "$(top_made)" != "$before" ]; then
+  echo "FAILED: the commands changed what $top holds of ${made[*]}:" >&2
+  diff <(echo "$before") <(top_made) | head -n 20 >&2 || true
+  failures=$((failures + 1))
+fi
 [ "$failures" -eq 0 ]
