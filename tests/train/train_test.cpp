@@ -411,6 +411,39 @@ TEST_F(TrainTool, EvalFindsTheModelAccurateOnItsRoot) {
             std::string::npos) << eval.out;
 }
 
+// --near: within the bound the model answers as without it (the training samples lie at no
+// distance from themselves), and a silhouette unlike every one of them gets no score of 0.9, in
+// a model that the program's own set-up takes.
+TEST_F(TrainTool, NearLeavesUnsureWhatTrainingNeverSaw) {
+  ASSERT_EQ(run_->status, 0) << run_->err;
+  std::string near = dir_->file("near.tflite");
+  const Finished run = train(near, {"--near=2"});
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  EXPECT_NE(run.out.find(" distinct training silhouettes in more than 2 sensor pixel(s) gets no "
+                         "score of 0.9\n"),
+            std::string::npos) << run.out;
+  EXPECT_EQ(model_init(near.data()), 0);
+
+  const Finished with = run_command({HANDGLOW_EVAL_BIN, near, root()});
+  const Finished without = run_command({HANDGLOW_EVAL_BIN, model(), root()});
+  ASSERT_EQ(with.status, 0) << with.err;
+  EXPECT_EQ(matrix_after(with.out, "confusion matrix"), matrix_after(without.out, "confusion matrix"));
+
+  // Every sensor pixel warm, and a chequerboard of them: nothing like a blob.
+  cv::Mat chequered(40, 40, CV_8UC1, cv::Scalar(255));
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      if ((y / 5 + x / 5) % 2) chequered.at<unsigned char>(y, x) = 0;
+    }
+  }
+  for (const cv::Mat& unseen : {cv::Mat(40, 40, CV_8UC1, cv::Scalar(0)), chequered}) {
+    const std::vector<float> scores = model_scores(near, unseen);
+    ASSERT_EQ(scores.size(), static_cast<size_t>(kGestureClasses));
+    // The logits scaled to nearly nothing: every class near a sixth.
+    for (float score : scores) EXPECT_NEAR(score, 1.0 / kGestureClasses, 0.01);
+  }
+}
+
 // The written model is held to the trained network's scores. A step size so large that the
 // network's scores are no longer numbers leaves TensorFlow Lite's scores unlike libtorch's: the
 // command fails, and no model is left under the name.

@@ -26,7 +26,13 @@ torch::Tensor GestureNetImpl::forward(const torch::Tensor& input) {
 }
 
 torch::Tensor GestureNetImpl::scores(const torch::Tensor& input) {
-  return torch::softmax(forward(input), 1);
+  torch::Tensor logits = forward(input);
+  if (near.on()) logits = logits * near_factor(near, sensor_pixels(input));
+  return torch::softmax(logits, 1);
+}
+
+torch::Tensor GestureNetImpl::sensor_pixels(const torch::Tensor& input) {
+  return torch::avg_pool2d(input.permute({0, 3, 1, 2}), kBlock).permute({0, 2, 3, 1}).flatten(1);
 }
 
 void divide_logits(GestureNet& net, double temperature) {

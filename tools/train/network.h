@@ -15,6 +15,8 @@
 
 #include <torch/torch.h>
 
+#include "near_training.h"
+
 namespace gesture_net {
 constexpr int kSide = 40;
 constexpr int kChannels = 3;
@@ -37,13 +39,17 @@ class GestureNetImpl : public torch::nn::Module {
 
   // Class logits [N, classes] of inputs [N,40,40,3], values as silhouette_to_input gives them.
   torch::Tensor forward(const torch::Tensor& input);
-  // The model's output: softmax of the logits.
+  // The model's output: softmax of the logits, scaled first by near's factor when it is on.
   torch::Tensor scores(const torch::Tensor& input);
+  // The first average's output [N, 192], flattened in NHWC order.
+  static torch::Tensor sensor_pixels(const torch::Tensor& input);
 
   torch::nn::Conv2d conv1{nullptr};
   torch::nn::Conv2d conv2{nullptr};
   torch::nn::Linear dense{nullptr};
   double dropout;
+  // Set once trained and calibrated (--near): frames unlike every training silhouette unsure.
+  NearTraining near;
 };
 TORCH_MODULE(GestureNet);
 

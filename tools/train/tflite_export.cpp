@@ -94,6 +94,73 @@ int add_dense(TfliteModel& model, int input, const torch::nn::Linear& dense,
   return output;
 }
 
+int add_fully_connected(TfliteModel& model, int input, const torch::Tensor& weights,
+                        const torch::Tensor& bias, const std::string& name) {
+  const int w = add_values(model, weights, name + "/weights");
+  const int b = add_values(model, bias, name + "/bias");
+  const int output = model.add_tensor({1, static_cast<int32_t>(weights.size(0))},
+                                      tflite::TensorType_FLOAT32, name);
+  tflite::BuiltinOptionsUnion options;
+  options.Set(tflite::FullyConnectedOptionsT{});
+  model.add_operator(tflite::BuiltinOperator_FULLY_CONNECTED, {input, w, b}, {output},
+                     std::move(options));
+  return output;
+}
+
+int add_reshape(TfliteModel& model, int input, const std::vector<int32_t>& shape,
+                const std::string& name) {
+  const int shape_tensor =
+      model.add_constant({static_cast<int32_t>(shape.size())}, shape, name + "_shape");
+  const int output = model.add_tensor(shape, tflite::TensorType_FLOAT32, name);
+  tflite::ReshapeOptionsT reshape;
+  reshape.new_shape = shape;
+  tflite::BuiltinOptionsUnion options;
+  options.Set(reshape);
+  model.add_operator(tflite::BuiltinOperator_RESHAPE, {input, shape_tensor}, {output},
+                     std::move(options));
+  return output;
+}
+
+// The logits scaled by near_factor (near_training.h): a term for each training silhouette and
+// the frame's own from two FULLY_CONNECTED layers, the nearest by a MAX_POOL_2D over a row of
+// them, the step a LOGISTIC.
+int add_near_factor(TfliteModel& model, int pixels, int logits, int classes,
+                    const NearTraining& near, const std::string& prefix) {
+  const NearLayers layers = near_layers(near);
+  const auto count = static_cast<int32_t>(near.silhouettes.size(0));
+  const int flat = add_reshape(model, pixels, {1, static_cast<int32_t>(near.silhouettes.size(1))},
+                               prefix + "near/sensor_pixels");
+  const int each = add_fully_connected(model, flat, layers.nearest_weights, layers.nearest_bias,
+                                       prefix + "near/each");
+  const int row = add_reshape(model, each, {1, 1, count, 1}, prefix + "near/row");
+  const int largest = model.add_tensor({1, 1, 1, 1}, tflite::TensorType_FLOAT32,
+                                       prefix + "near/nearest_of_row");
+  tflite::Pool2DOptionsT pool;
+  pool.padding = tflite::Padding_VALID;
+  pool.stride_w = pool.stride_h = 1;
+  pool.filter_height = 1;
+  pool.filter_width = count;
+  tflite::BuiltinOptionsUnion pool_options;
+  pool_options.Set(pool);
+  model.add_operator(tflite::BuiltinOperator_MAX_POOL_2D, {row}, {largest}, std::move(pool_options));
+  const int nearest = add_reshape(model, largest, {1, 1}, prefix + "near/nearest");
+  const int own = add_fully_connected(model, flat, layers.own_weights, layers.own_bias,
+                                      prefix + "near/own");
+  const int sum = model.add_tensor({1, 1}, tflite::TensorType_FLOAT32, prefix + "near/sum");
+  tflite::BuiltinOptionsUnion add_options;
+  add_options.Set(tflite::AddOptionsT{});
+  model.add_operator(tflite::BuiltinOperator_ADD, {own, nearest}, {sum}, std::move(add_options));
+  const int factor = model.add_tensor({1, 1}, tflite::TensorType_FLOAT32, prefix + "near/factor");
+  model.add_operator(tflite::BuiltinOperator_LOGISTIC, {sum}, {factor}, {});
+  const int scaled =
+      model.add_tensor({1, classes}, tflite::TensorType_FLOAT32, prefix + "near/logits");
+  tflite::BuiltinOptionsUnion mul_options;
+  mul_options.Set(tflite::MulOptionsT{});
+  model.add_operator(tflite::BuiltinOperator_MUL, {logits, factor}, {scaled},
+                     std::move(mul_options));
+  return scaled;
+}
+
 int add_softmax(TfliteModel& model, int input, int classes, const std::string& name) {
   const int output = model.add_tensor({1, classes}, tflite::TensorType_FLOAT32, name);
   tflite::SoftmaxOptionsT softmax;
@@ -111,8 +178,9 @@ int add_member(TfliteModel& model, int pixels, GestureNet& net, const std::strin
   x = add_conv(model, x, net->conv2, kPooledGrid, prefix + "conv2");
   x = add_flatten(model, x, prefix);
   x = add_dense(model, x, net->dense, prefix);
-  return add_softmax(model, x, static_cast<int>(net->dense->options.out_features()),
-                     prefix + "scores");
+  const int classes = static_cast<int>(net->dense->options.out_features());
+  if (net->near.on()) x = add_near_factor(model, pixels, x, classes, net->near, prefix);
+  return add_softmax(model, x, classes, prefix + "scores");
 }
 
 int add_arithmetic(TfliteModel& model, tflite::BuiltinOperator op, int a, int b, int classes,

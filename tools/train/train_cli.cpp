@@ -93,7 +93,7 @@ void parse_mirror(const std::string& value, Augmentation& augmentation) {
 struct Words {
   std::vector<std::string> paths;  // the roots, then the output
   std::string split = "session", choose_epoch = "last", shift = "auto", vary_frames = "off",
-              calibration = "varied", ensemble = "off";
+              calibration = "varied", ensemble = "off", near = "off";
 };
 
 void define(CLI::App& app, TrainOptions& options, Words& words) {
@@ -198,6 +198,18 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
                  "as the model (folds), one graph, instead of a model trained on\n"
                  "all sessions (off, default)")
       ->type_name("off|folds")->check(one_of({"off", "folds"}));
+  app.add_option("--near", words.near,
+                 "a frame that differs from every silhouette of training in more\n"
+                 "than N sensor pixels gets no score of 0.9: unsure instead of\n"
+                 "wrong where nothing like it was trained on (off, default)")
+      ->type_name("N|off")->check(cli::rule([](const std::string& text) -> std::string {
+        if (text == "off") return "";
+        const auto value = number<double>(text);
+        if (!value || *value != std::floor(*value) || *value < 0 || *value > 64) {
+          return "a whole number of sensor pixels from 0 to 64, or off, not '" + text + "'";
+        }
+        return "";
+      }));
   app.add_option("--seed", options.seed, "seed of the split, the initial weights and the order (default 1)")
       ->type_name("N")->transform(cli::whole_number<uint64_t>([](const std::string& text, auto seed) {
         return seed ? "" : not_a_number(text);
@@ -253,6 +265,7 @@ TrainOptions parse_train_options(const std::vector<std::string>& args) {
   options.calibrate_each_session = words.calibration == "each-session";
   options.calibrate_on_variations = words.calibration == "varied";
   options.ensemble_folds = words.ensemble == "folds";
+  if (words.near != "off") options.near_pixels = static_cast<int>(*number<double>(words.near));
   if (words.paths.size() < 2) {
     throw UsageError("expected SAMPLE_ROOT and OUTPUT.tflite, got " + std::to_string(words.paths.size()) +
                      " argument(s)");

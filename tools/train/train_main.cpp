@@ -356,6 +356,20 @@ double calibrate(std::vector<GestureNet>& nets, const SampleRoot& root,
   return fit_and_report(torch::cat(logits), labels, held_by, varied, options, "held-out samples");
 }
 
+// --near: the model unsure of frames unlike every silhouette it trained on.
+void bound_to_training(GestureNet& net, const SampleRoot& root, const std::vector<int>& trained,
+                       const TrainOptions& options) {
+  if (options.near_pixels < 0) return;
+  net->near = near_training(root.samples, trained, options.near_pixels);
+}
+
+void describe_bound(GestureNet& net) {
+  if (!net->near.on()) return;
+  std::cout << "near: a frame that differs from every one of the " << net->near.silhouettes.size(0)
+            << " distinct training silhouettes in more than " << net->near.pixels
+            << " sensor pixel(s) gets no score of 0.9\n";
+}
+
 const char* const kSameSession =
     "this figure is of the same session(s) as training and reads high on another day: record a "
     "second session (at another hour or on another day) and train on both for a figure that "
@@ -389,6 +403,8 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
     std::cout << "calibration: none, for it needs a session that training did not see"
               << (options.calibrate_on_variations ? " or frames to vary" : "") << "\n";
   }
+  bound_to_training(net, root, split.train, options);
+  describe_bound(net);
 
   // Without validation samples the written model is checked on the training samples.
   const std::vector<int>& checked = split.validation.empty() ? split.train : split.validation;
@@ -486,6 +502,8 @@ std::vector<EpochStats> train_all(const SampleRoot& root, int epochs_kept, size_
   const std::vector<EpochStats> history =
       train_network(net, root, {all, {}}, final_options).history;
   divide_logits(net, temperature);
+  bound_to_training(net, root, all, options);
+  describe_bound(net);
   write_model({net}, root, all, "training", model_file, options.output);
   return history;
 }
@@ -520,6 +538,7 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   std::vector<std::pair<std::string, ConfusionMatrix>> per_session;
   for (size_t k = 0; k < folds.size(); ++k) {
     divide_logits(nets[k], temperature);
+    bound_to_training(nets[k], root, folds[k].split.train, options);
     const std::string path = fold_model_path(options, folds[k].session);
     PendingFile fold_file(path);
     const Check check =

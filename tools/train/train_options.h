@@ -52,6 +52,9 @@ struct TrainOptions {
   // Leaving sessions out: the written model is the mean of the fold models' calibrated scores
   // instead of a model trained on every session.
   bool ensemble_folds = false;
+  // --near: a frame that differs from every training silhouette in more than this many sensor
+  // pixels gets no score of 0.9 (near_training.h); below 0, no such bound.
+  int near_pixels = -1;
   bool help = false;
 };
 
