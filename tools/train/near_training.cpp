@@ -1,34 +1,33 @@
 #include "near_training.h"
 
+#include <algorithm>
 #include <set>
 
 #include "network.h"
-
-using namespace gesture_net;
+#include "trainer.h"
 
 NearTraining near_training(const std::vector<Sample>& samples, const std::vector<int>& indices,
                            int pixels) {
-  constexpr int kValues = kGrid * kGrid * kChannels;
+  // In chunks: every sample's 4800 inputs at once take hundreds of megabytes for a large capture.
+  constexpr size_t kChunk = 1024;
   std::set<std::vector<float>> distinct;
-  std::vector<float> input(kSide * kSide * kChannels);
-  for (int i : indices) {
-    prepare_input(samples[i].silhouette, input.data());
-    std::vector<float> pooled(kValues, 0.0f);
-    for (int y = 0; y < kSide; ++y) {
-      for (int x = 0; x < kSide; ++x) {
-        for (int c = 0; c < kChannels; ++c) {
-          pooled[((y / kBlock) * kGrid + x / kBlock) * kChannels + c] +=
-              input[(y * kSide + x) * kChannels + c];
-        }
-      }
+  for (size_t first = 0; first < indices.size(); first += kChunk) {
+    const std::vector<int> chunk(indices.begin() + static_cast<std::ptrdiff_t>(first),
+                                 indices.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min(indices.size(), first + kChunk)));
+    const torch::Tensor pooled =
+        GestureNetImpl::sensor_pixels(inputs_of(samples, chunk)).contiguous();
+    const float* data = pooled.data_ptr<float>();
+    const int64_t values = pooled.size(1);
+    for (int64_t row = 0; row < pooled.size(0); ++row) {
+      distinct.emplace(data + row * values, data + (row + 1) * values);
     }
-    for (float& value : pooled) value /= kBlock * kBlock;
-    distinct.insert(std::move(pooled));
   }
   NearTraining near;
   near.pixels = pixels;
   if (distinct.empty()) return near;
-  near.silhouettes = torch::empty({static_cast<int64_t>(distinct.size()), kValues});
+  near.silhouettes = torch::empty({static_cast<int64_t>(distinct.size()),
+                                   static_cast<int64_t>(distinct.begin()->size())});
   int64_t row = 0;
   for (const std::vector<float>& pooled : distinct) {
     near.silhouettes[row++] = torch::tensor(pooled);
@@ -37,7 +36,7 @@ NearTraining near_training(const std::vector<Sample>& samples, const std::vector
 }
 
 NearLayers near_layers(const NearTraining& near) {
-  const double c = kNearSteepness / kChannels;
+  const double c = kNearSteepness / gesture_net::kChannels;
   const torch::Tensor& p = near.silhouettes;
   const int64_t values = p.size(1);
   return {
