@@ -66,40 +66,14 @@ int add_pool(TfliteModel& model, tflite::BuiltinOperator op, int input, int side
   return output;
 }
 
-int add_flatten(TfliteModel& model, int input, const std::string& prefix) {
-  const int shape =
-      model.add_constant({2}, std::vector<int32_t>{1, kFeatures}, prefix + "flat_shape");
-  const int output = model.add_tensor({1, kFeatures}, tflite::TensorType_FLOAT32, prefix + "flat");
-  tflite::ReshapeOptionsT reshape;
-  reshape.new_shape = {1, kFeatures};
-  tflite::BuiltinOptionsUnion options;
-  options.Set(reshape);
-  model.add_operator(tflite::BuiltinOperator_RESHAPE, {input, shape}, {output},
-                     std::move(options));
-  return output;
-}
-
-// The network flattens in NHWC order too, so its [classes, 512] weights need no permutation.
-int add_dense(TfliteModel& model, int input, const torch::nn::Linear& dense,
-              const std::string& prefix) {
-  const int classes = static_cast<int>(dense->options.out_features());
-  const int weights = add_values(model, dense->weight, prefix + "dense/weights");
-  const int bias = add_values(model, dense->bias, prefix + "dense/bias");
-  const int output =
-      model.add_tensor({1, classes}, tflite::TensorType_FLOAT32, prefix + "logits");
-  tflite::BuiltinOptionsUnion options;
-  options.Set(tflite::FullyConnectedOptionsT{});
-  model.add_operator(tflite::BuiltinOperator_FULLY_CONNECTED, {input, weights, bias}, {output},
-                     std::move(options));
-  return output;
-}
-
+// weights [outputs, inputs] named NAME/weights and NAME/bias; the output named output_name.
 int add_fully_connected(TfliteModel& model, int input, const torch::Tensor& weights,
-                        const torch::Tensor& bias, const std::string& name) {
+                        const torch::Tensor& bias, const std::string& name,
+                        const std::string& output_name) {
   const int w = add_values(model, weights, name + "/weights");
   const int b = add_values(model, bias, name + "/bias");
   const int output = model.add_tensor({1, static_cast<int32_t>(weights.size(0))},
-                                      tflite::TensorType_FLOAT32, name);
+                                      tflite::TensorType_FLOAT32, output_name);
   tflite::BuiltinOptionsUnion options;
   options.Set(tflite::FullyConnectedOptionsT{});
   model.add_operator(tflite::BuiltinOperator_FULLY_CONNECTED, {input, w, b}, {output},
@@ -121,6 +95,30 @@ int add_reshape(TfliteModel& model, int input, const std::vector<int32_t>& shape
   return output;
 }
 
+int add_flatten(TfliteModel& model, int input, const std::string& prefix) {
+  return add_reshape(model, input, {1, kFeatures}, prefix + "flat");
+}
+
+// The network flattens in NHWC order too, so its [classes, 512] weights need no permutation.
+int add_dense(TfliteModel& model, int input, const torch::nn::Linear& dense,
+              const std::string& prefix) {
+  return add_fully_connected(model, input, dense->weight, dense->bias, prefix + "dense",
+                             prefix + "logits");
+}
+
+int add_arithmetic(TfliteModel& model, tflite::BuiltinOperator op, int a, int b, int classes,
+                   const std::string& name) {
+  const int output = model.add_tensor({1, classes}, tflite::TensorType_FLOAT32, name);
+  tflite::BuiltinOptionsUnion options;
+  if (op == tflite::BuiltinOperator_ADD) {
+    options.Set(tflite::AddOptionsT{});
+  } else {
+    options.Set(tflite::MulOptionsT{});
+  }
+  model.add_operator(op, {a, b}, {output}, std::move(options));
+  return output;
+}
+
 // The logits scaled by near_factor (near_training.h): a term for each training silhouette and
 // the frame's own from two FULLY_CONNECTED layers, the nearest by a MAX_POOL_2D over a row of
 // them, the step a LOGISTIC.
@@ -131,7 +129,7 @@ int add_near_factor(TfliteModel& model, int pixels, int logits, int classes,
   const int flat = add_reshape(model, pixels, {1, static_cast<int32_t>(near.silhouettes.size(1))},
                                prefix + "near/sensor_pixels");
   const int each = add_fully_connected(model, flat, layers.nearest_weights, layers.nearest_bias,
-                                       prefix + "near/each");
+                                       prefix + "near/each", prefix + "near/each");
   const int row = add_reshape(model, each, {1, 1, count, 1}, prefix + "near/row");
   const int largest = model.add_tensor({1, 1, 1, 1}, tflite::TensorType_FLOAT32,
                                        prefix + "near/nearest_of_row");
@@ -145,20 +143,13 @@ int add_near_factor(TfliteModel& model, int pixels, int logits, int classes,
   model.add_operator(tflite::BuiltinOperator_MAX_POOL_2D, {row}, {largest}, std::move(pool_options));
   const int nearest = add_reshape(model, largest, {1, 1}, prefix + "near/nearest");
   const int own = add_fully_connected(model, flat, layers.own_weights, layers.own_bias,
-                                      prefix + "near/own");
-  const int sum = model.add_tensor({1, 1}, tflite::TensorType_FLOAT32, prefix + "near/sum");
-  tflite::BuiltinOptionsUnion add_options;
-  add_options.Set(tflite::AddOptionsT{});
-  model.add_operator(tflite::BuiltinOperator_ADD, {own, nearest}, {sum}, std::move(add_options));
+                                      prefix + "near/own", prefix + "near/own");
+  const int sum =
+      add_arithmetic(model, tflite::BuiltinOperator_ADD, own, nearest, 1, prefix + "near/sum");
   const int factor = model.add_tensor({1, 1}, tflite::TensorType_FLOAT32, prefix + "near/factor");
   model.add_operator(tflite::BuiltinOperator_LOGISTIC, {sum}, {factor}, {});
-  const int scaled =
-      model.add_tensor({1, classes}, tflite::TensorType_FLOAT32, prefix + "near/logits");
-  tflite::BuiltinOptionsUnion mul_options;
-  mul_options.Set(tflite::MulOptionsT{});
-  model.add_operator(tflite::BuiltinOperator_MUL, {logits, factor}, {scaled},
-                     std::move(mul_options));
-  return scaled;
+  return add_arithmetic(model, tflite::BuiltinOperator_MUL, logits, factor, classes,
+                        prefix + "near/logits");
 }
 
 int add_softmax(TfliteModel& model, int input, int classes, const std::string& name) {
@@ -181,19 +172,6 @@ int add_member(TfliteModel& model, int pixels, GestureNet& net, const std::strin
   const int classes = static_cast<int>(net->dense->options.out_features());
   if (net->near.on()) x = add_near_factor(model, pixels, x, classes, net->near, prefix);
   return add_softmax(model, x, classes, prefix + "scores");
-}
-
-int add_arithmetic(TfliteModel& model, tflite::BuiltinOperator op, int a, int b, int classes,
-                   const std::string& name) {
-  const int output = model.add_tensor({1, classes}, tflite::TensorType_FLOAT32, name);
-  tflite::BuiltinOptionsUnion options;
-  if (op == tflite::BuiltinOperator_ADD) {
-    options.Set(tflite::AddOptionsT{});
-  } else {
-    options.Set(tflite::MulOptionsT{});
-  }
-  model.add_operator(op, {a, b}, {output}, std::move(options));
-  return output;
 }
 
 }  // namespace
