@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -37,6 +38,17 @@ std::string rows_of(const torch::Tensor& batch, int64_t i) {
 const std::string kHand =
     "........"
     "...##..."
+    "..####.."
+    "..####.."
+    "...##..."
+    "...##..."
+    "...##..."
+    "...##...";
+
+// A pointing finger that touches the top edge.
+const std::string kFingerAtTop =
+    "....#..."
+    "..####.."
     "..####.."
     "..####.."
     "...##..."
@@ -77,16 +89,7 @@ TEST(Augment, ShiftsNeverPushAFingerOutOfTheFrame) {
     std::string rows;
     bool top;  // the edge the finger touches: the top row, else the left column
   } cases[] = {
-      {"a finger up to the top edge",
-       "....#..."
-       "..####.."
-       "..####.."
-       "..####.."
-       "...##..."
-       "...##..."
-       "...##..."
-       "...##...",
-       true},
+      {"a finger up to the top edge", kFingerAtTop, true},
       {"a thumb out to the left edge",
        "........"
        "...###.."
@@ -114,6 +117,24 @@ TEST(Augment, ShiftsNeverPushAFingerOutOfTheFrame) {
     }
     EXPECT_GT(moved, 30);  // the moves along the edge and away from it remain
   }
+}
+
+// Every shift a training could draw, as far as each has room: a finger at the top edge gives
+// the picture itself, moved sideways and down, never up.
+TEST(Augment, EveryShiftIsEachMoveThatKeepsTheHandWhole) {
+  const std::string& finger = kFingerAtTop;
+  const std::vector<torch::Tensor> all = every_shift(batch_of(finger), 1);
+  ASSERT_EQ(all.size(), 9u);
+  std::set<std::string> distinct;
+  for (const torch::Tensor& one : all) {
+    ASSERT_EQ(one.sizes(), (std::vector<int64_t>{1, 40, 40, 3}));
+    const std::string rows = rows_of(one, 0);
+    EXPECT_EQ(on_edge(rows, true), 1) << rows;
+    distinct.insert(rows);
+  }
+  EXPECT_EQ(distinct.size(), 6u);
+  EXPECT_EQ(distinct.count(finger), 1u);
+  EXPECT_EQ(distinct.count(finger.substr(8) + "...##..."), 0u);  // no move up
 }
 
 TEST(Augment, ZoomKeepsTheHandInPlaceAndChangesItsSize) {

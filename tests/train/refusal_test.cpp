@@ -101,10 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"BadMixup", {kTrain, "DIR/good", "DIR/m.tflite", "--mixup=inf"}, 2,
                 "handglow-train: --mixup: must be 0 or more, not inf"},
         Refusal{"NearNotWhole", {kTrain, "DIR/good", "DIR/m.tflite", "--near=1.5"}, 2,
-                "handglow-train: --near: a whole number of sensor pixels from 0 to 64, or off, "
+                "handglow-train: --near: a whole number of sensor pixels from 0 to 64, off or auto, "
                 "not '1.5'"},
         Refusal{"NearBelowNone", {kTrain, "DIR/good", "DIR/m.tflite", "--near=-1"}, 2,
-                "handglow-train: --near: a whole number of sensor pixels from 0 to 64, or off, "
+                "handglow-train: --near: a whole number of sensor pixels from 0 to 64, off or auto, "
                 "not '-1'"},
         Refusal{"BadShift", {kTrain, "DIR/good", "DIR/m.tflite", "--shift=4"}, 2,
                 "handglow-train: --shift: auto or a whole number of sensor pixels from 0 to 3, "

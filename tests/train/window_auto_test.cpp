@@ -112,6 +112,8 @@ TEST(WindowAuto, TheModelRecordsItsWindowAndEvalWarnsAboutAnother) {
   EXPECT_NE(trained.out.find(dir.file("cool") + ": window "), std::string::npos) << trained.out;
   EXPECT_NE(trained.out.find(dir.file("warm") + ": window "), std::string::npos) << trained.out;
   EXPECT_NE(contents(per_root).find("handglow_window"), std::string::npos);
+  EXPECT_NE(trained.out.find("near: auto: no bound: the sessions' windows ("), std::string::npos)
+      << trained.out;
 
   const Finished same = run_command({HANDGLOW_EVAL_BIN, per_root, dir.file("warm"), "--window=auto"});
   ASSERT_EQ(same.status, 0) << same.err;
@@ -143,6 +145,29 @@ TEST(WindowAuto, TheModelRecordsItsWindowAndEvalWarnsAboutAnother) {
   EXPECT_EQ(train_reversed.status, 0) << train_reversed.err;
   EXPECT_NE(train_reversed.err.find("handglow-train: warning: the window 25,16 is reversed"),
             std::string::npos) << train_reversed.err;
+}
+
+// Two sessions of one room: --near=auto bounds the model as --near=2 does, fold models and all.
+TEST(WindowAuto, OneRoomsSessionsAreBoundToTheirSilhouettes) {
+  ScratchDir dir;
+  write_session_root(dir.file("day1"), Room::cool, 30, 5);
+  write_session_root(dir.file("day2"), Room::cool, 30, 25);
+  const auto train = [&](const std::string& out, const char* near) {
+    return run_command({HANDGLOW_TRAIN_BIN, dir.file("day1"), dir.file("day2"), dir.file(out),
+                        "--window=auto", "--epochs=2", "--threads=2", near});
+  };
+  const Finished chosen = train("auto.tflite", "--near=auto");
+  const Finished given = train("two.tflite", "--near=2");
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_NE(chosen.out.find("near: auto: 2 sensor pixels: every session's window ("), std::string::npos)
+      << chosen.out;
+  EXPECT_NE(chosen.out.find(" distinct training silhouettes in more than 2 sensor pixel(s)"),
+            std::string::npos) << chosen.out;
+  EXPECT_NE(chosen.out.find("this is the figure to expect on another day in the same room: "),
+            std::string::npos) << chosen.out;
+  EXPECT_EQ(given.out.find("near: auto"), std::string::npos) << given.out;
+  EXPECT_EQ(contents(dir.file("auto.tflite")), contents(dir.file("two.tflite")));
 }
 
 TEST(WindowAuto, VariationIsDeterministicAndOnlyForFrameFiles) {

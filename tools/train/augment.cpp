@@ -25,14 +25,14 @@ torch::Tensor room_to_move(const torch::Tensor& hand, int64_t dim, int most, boo
   return room;
 }
 
-// Moves each picture by whole sensor pixels; what comes in from an edge repeats the edge, so
-// that an arm entering the frame still reaches it. A move never pushes part of the hand out of
-// the frame: a cut-off finger would teach the model another shape under this one's name.
-torch::Tensor shifted(const torch::Tensor& pictures, int most) {
+// Moves each picture by whole sensor pixels, moves[i] = (columns, rows), as far towards that as
+// it has room; what comes in from an edge repeats the edge, so that an arm entering the frame
+// still reaches it. A move never pushes part of the hand out of the frame: a cut-off finger
+// would teach the model another shape under this one's name.
+torch::Tensor moved(const torch::Tensor& pictures, torch::Tensor moves, int most) {
   const int64_t n = pictures.size(0);
   const torch::Tensor hand =
       F::avg_pool2d(pictures, F::AvgPool2dFuncOptions(kBlock)).view({n, kGrid, kGrid}) < 0.5;
-  torch::Tensor moves = torch::randint(-most, most + 1, {n, 2}, torch::kLong);
   // moves[:,0] moves columns (the content goes right when positive), moves[:,1] rows.
   for (int64_t axis = 0; axis < 2; ++axis) {
     const int64_t dim = axis == 0 ? 2 : 1;  // columns vary along dim 2 of [n,row,column]
@@ -46,6 +46,10 @@ torch::Tensor shifted(const torch::Tensor& pictures, int most) {
   const torch::Tensor rows = from.select(1, 1).view({n, 1, 40, 1}).expand({n, 1, 40, 40});
   const torch::Tensor columns = from.select(1, 0).view({n, 1, 1, 40}).expand({n, 1, 40, 40});
   return pictures.gather(2, rows).gather(3, columns);
+}
+
+torch::Tensor shifted(const torch::Tensor& pictures, int most) {
+  return moved(pictures, torch::randint(-most, most + 1, {pictures.size(0), 2}, torch::kLong), most);
 }
 
 // Brings each hand nearer or farther by up to the share most, about the hand's own centre, on
@@ -90,6 +94,20 @@ torch::Tensor reshaped(const torch::Tensor& pictures, double chance) {
 }
 
 }  // namespace
+
+std::vector<torch::Tensor> every_shift(const torch::Tensor& inputs, int most) {
+  torch::NoGradGuard no_grad;
+  const torch::Tensor pictures = inputs.select(3, 0).unsqueeze(1);  // [N,1,40,40]
+  std::vector<torch::Tensor> all;
+  for (int64_t rows = -most; rows <= most; ++rows) {
+    for (int64_t columns = -most; columns <= most; ++columns) {
+      const torch::Tensor moves =
+          torch::tensor({columns, rows}, torch::kLong).repeat({pictures.size(0), 1});
+      all.push_back(moved(pictures, moves, most).squeeze(1).unsqueeze(3).expand({-1, -1, -1, 3}));
+    }
+  }
+  return all;
+}
 
 void augment(torch::Tensor& inputs, torch::Tensor& labels, const Augmentation& a) {
   torch::NoGradGuard no_grad;

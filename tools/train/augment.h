@@ -5,6 +5,7 @@
 
 #include <array>
 #include <torch/torch.h>
+#include <vector>
 
 #include "gesture.h"
 
@@ -20,6 +21,10 @@ struct Augmentation {
 
   bool any() const { return shift > 0 || zoom > 0 || outline > 0 || mirror; }
 };
+
+// The inputs [N,40,40,3] moved by each of the shifts that an Augmentation of shift `most` draws
+// from, (2 most + 1)^2 of them (no move among them), each as far as its picture has room.
+std::vector<torch::Tensor> every_shift(const torch::Tensor& inputs, int most);
 
 // Changes a batch of inputs [N,40,40,3], as silhouette_to_input gives them, and their labels
 // [N] in place. Draws from libtorch's generator, so the seed fixes what it does.

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <set>
 
+#include "augment.h"
 #include "network.h"
 #include "trainer.h"
 
 NearTraining near_training(const std::vector<Sample>& samples, const std::vector<int>& indices,
-                           int pixels) {
+                           int pixels, int shift) {
   // In chunks: every sample's 4800 inputs at once take hundreds of megabytes for a large capture.
   constexpr size_t kChunk = 1024;
   std::set<std::vector<float>> distinct;
@@ -15,12 +16,14 @@ NearTraining near_training(const std::vector<Sample>& samples, const std::vector
     const std::vector<int> chunk(indices.begin() + static_cast<std::ptrdiff_t>(first),
                                  indices.begin() + static_cast<std::ptrdiff_t>(
                                                        std::min(indices.size(), first + kChunk)));
-    const torch::Tensor pooled =
-        GestureNetImpl::sensor_pixels(inputs_of(samples, chunk)).contiguous();
-    const float* data = pooled.data_ptr<float>();
-    const int64_t values = pooled.size(1);
-    for (int64_t row = 0; row < pooled.size(0); ++row) {
-      distinct.emplace(data + row * values, data + (row + 1) * values);
+    const torch::Tensor inputs = inputs_of(samples, chunk);
+    for (const torch::Tensor& seen : shift > 0 ? every_shift(inputs, shift) : std::vector{inputs}) {
+      const torch::Tensor pooled = GestureNetImpl::sensor_pixels(seen).contiguous();
+      const float* data = pooled.data_ptr<float>();
+      const int64_t values = pooled.size(1);
+      for (int64_t row = 0; row < pooled.size(0); ++row) {
+        distinct.emplace(data + row * values, data + (row + 1) * values);
+      }
     }
   }
   NearTraining near;

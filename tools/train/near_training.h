@@ -22,9 +22,10 @@ struct NearTraining {
 };
 
 // The distinct silhouettes of samples[indices], as the network's first average sees them
-// (NHWC order), and the bound.
+// (NHWC order), each also moved by every shift of up to `shift` sensor pixels that training's
+// augmentation could make of it (the model learnt those too), and the bound.
 NearTraining near_training(const std::vector<Sample>& samples, const std::vector<int>& indices,
-                           int pixels);
+                           int pixels, int shift);
 
 // sensor_pixels: [N, 192], the first average flattened in NHWC order. The factor [N, 1] that
 // multiplies the logits: the logistic of kNearSteepness times (pixels + 0.5 less the distance to

@@ -93,7 +93,7 @@ void parse_mirror(const std::string& value, Augmentation& augmentation) {
 struct Words {
   std::vector<std::string> paths;  // the roots, then the output
   std::string split = "session", choose_epoch = "last", shift = "auto", vary_frames = "off",
-              calibration = "varied", ensemble = "off", near = "off";
+              calibration = "varied", ensemble = "off", near = "auto";
 };
 
 void define(CLI::App& app, TrainOptions& options, Words& words) {
@@ -201,12 +201,14 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
   app.add_option("--near", words.near,
                  "a frame that differs from every silhouette of training in more\n"
                  "than N sensor pixels gets no score of 0.9: unsure instead of\n"
-                 "wrong where nothing like it was trained on (off, default)")
-      ->type_name("N|off")->check(cli::rule([](const std::string& text) -> std::string {
-        if (text == "off") return "";
+                 "wrong where nothing like it was trained on. auto (default): 3\n"
+                 "when every session's own window (--window=auto) is one room's,\n"
+                 "else off")
+      ->type_name("N|off|auto")->check(cli::rule([](const std::string& text) -> std::string {
+        if (text == "off" || text == "auto") return "";
         const auto value = number<double>(text);
         if (!value || *value != std::floor(*value) || *value < 0 || *value > 64) {
-          return "a whole number of sensor pixels from 0 to 64, or off, not '" + text + "'";
+          return "a whole number of sensor pixels from 0 to 64, off or auto, not '" + text + "'";
         }
         return "";
       }));
@@ -265,7 +267,10 @@ TrainOptions parse_train_options(const std::vector<std::string>& args) {
   options.calibrate_each_session = words.calibration == "each-session";
   options.calibrate_on_variations = words.calibration == "varied";
   options.ensemble_folds = words.ensemble == "folds";
-  if (words.near != "off") options.near_pixels = static_cast<int>(*number<double>(words.near));
+  options.near_auto = words.near == "auto";
+  if (words.near != "off" && !options.near_auto) {
+    options.near_pixels = static_cast<int>(*number<double>(words.near));
+  }
   if (words.paths.size() < 2) {
     throw UsageError("expected SAMPLE_ROOT and OUTPUT.tflite, got " + std::to_string(words.paths.size()) +
                      " argument(s)");

@@ -36,6 +36,7 @@
 #include "train_options.h"
 #include "trainer.h"
 #include "model_window.h"
+#include "near_choice.h"
 #include "window_record.h"
 
 namespace {
@@ -199,12 +200,19 @@ Split split_root(const SampleRoot& root, const std::vector<int>& numbers,
   return split;
 }
 
+// The shift a training of the samples train makes: --shift's, or by their classes' places.
+ShiftChoice training_shift(const SampleRoot& root, const std::vector<int>& train,
+                           const TrainOptions& options) {
+  if (!options.shift_by_classes) return {options.augmentation.shift, 0};
+  return choose_shift(root.samples, train);
+}
+
 Training train_network(GestureNet& net, const SampleRoot& root, const Split& split,
                         const TrainOptions& options) {
   Augmentation a = options.augmentation;
   std::string why;
   if (options.shift_by_classes) {
-    const ShiftChoice choice = choose_shift(root.samples, split.train);
+    const ShiftChoice choice = training_shift(root, split.train, options);
     a.shift = choice.shift;
     char distance[32];
     snprintf(distance, sizeof distance, "%.1f", choice.distance);
@@ -360,7 +368,8 @@ double calibrate(std::vector<GestureNet>& nets, const SampleRoot& root,
 void bound_to_training(GestureNet& net, const SampleRoot& root, const std::vector<int>& trained,
                        const TrainOptions& options) {
   if (options.near_pixels < 0) return;
-  net->near = near_training(root.samples, trained, options.near_pixels);
+  net->near = near_training(root.samples, trained, options.near_pixels,
+                            training_shift(root, trained, options).shift);
 }
 
 void describe_bound(GestureNet& net) {
@@ -561,9 +570,15 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
 
   std::cout << "each session scored by the model trained without it:\n";
   for (const auto& [session, judged] : per_session) print_session_figure(std::cout, session, judged);
+  // Sessions of one room say nothing of another: the bound chosen for that leaves the model
+  // unsure there, which no held-out session shows.
+  const bool one_room = options.near_auto && options.near_pixels >= 0;
   print_headline(std::cout, pooled,
-                 "this is the figure to expect on another day: no session was scored by a "
-                 "model that had seen it");
+                 one_room ? "this is the figure to expect on another day in the same room: no "
+                            "session was scored by a model that had seen it; in another room "
+                            "expect fewer sure answers"
+                          : "this is the figure to expect on another day: no session was scored "
+                            "by a model that had seen it");
   if (!write_report_image(picture_file.temporary(), history, pooled, "held-out samples")) {
     throw Failure(picture_failure(options));
   }
@@ -572,7 +587,16 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   return 0;
 }
 
-int run(const TrainOptions& options) {
+// --near=auto: the bound chosen from the sessions as read (near_choice.h), and why.
+void choose_bound(TrainOptions& options, const SampleRoot& root) {
+  if (!options.near_auto) return;
+  const NearChoice choice = choose_near(root.samples, static_cast<int>(root.sessions.size()),
+                                        options.window && options.window->per_root);
+  options.near_pixels = choice.pixels;
+  std::cout << "near: auto: " << choice.reason << "\n";
+}
+
+int run(TrainOptions options) {
   check_train_outputs(options.output, options.png, options.roots);
   set_window_option(options.window);
   if (const auto warning = training_window_warning(options.window)) {
@@ -581,6 +605,7 @@ int run(const TrainOptions& options) {
   const SampleRoot root = read_roots(options.roots);
   const std::vector<int> numbers = silhouette_numbers(root.samples);
   warn_thin_classes(root, numbers);
+  choose_bound(options, root);
   torch::set_num_threads(options.threads);
   GestureNet shape(kGestureClasses, options.dropout);
   std::cout << "network: " << kNetworkDescription << "; " << weight_count(shape) << " weights\n";

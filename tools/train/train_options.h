@@ -53,8 +53,10 @@ struct TrainOptions {
   // instead of a model trained on every session.
   bool ensemble_folds = false;
   // --near: a frame that differs from every training silhouette in more than this many sensor
-  // pixels gets no score of 0.9 (near_training.h); below 0, no such bound.
+  // pixels gets no score of 0.9 (near_training.h); below 0, no such bound. With near_auto
+  // (--near=auto, the default) it is chosen from the sessions once they are read (near_choice.h).
   int near_pixels = -1;
+  bool near_auto = true;
   bool help = false;
 };
 

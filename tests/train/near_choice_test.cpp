@@ -1,0 +1,62 @@
+// --near=auto: the bound only where every session was recorded in one room, told by the windows
+// each session's own recordings chose.
+#include "near_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A frame file's sample of session over window; a captured image's without a window.
+Sample recorded(int session, TemperatureWindow window) {
+  Sample sample{"", 0, {}};
+  sample.session = session;
+  sample.frame = RawFrame{};
+  sample.window = window;
+  return sample;
+}
+
+Sample captured(int session) {
+  Sample sample{"", 0, {}};
+  sample.session = session;
+  return sample;
+}
+
+TEST(NearChoice, BoundsOnlyOneRoomsSessions) {
+  const struct {
+    const char* name;
+    std::vector<Sample> samples;
+    int sessions;
+    bool per_root;
+    int pixels;
+    const char* reason;
+  } cases[] = {
+      {"two days in one room", {recorded(0, {18, 25}), recorded(1, {17, 24})}, 2, true, 2,
+       "2 sensor pixels: every session's window (18,25 17,24) is one room's, so no session shows "
+       "another room"},
+      {"ends two degrees apart", {recorded(0, {18, 25}), recorded(1, {20, 23}), recorded(2, {19, 25})},
+       3, true, 2, nullptr},
+      {"a warmer room",
+       {recorded(0, {18, 25}), recorded(1, {17, 24}), recorded(2, {23, 29})}, 3, true, -1,
+       "no bound: the sessions' windows (18,25 17,24 23,29) differ by up to 6 °C, so leaving them "
+       "out shows another room"},
+      {"ends three degrees apart", {recorded(0, {18, 25}), recorded(1, {18, 28})}, 2, true, -1, nullptr},
+      {"a single session", {recorded(0, {18, 25}), recorded(0, {18, 25})}, 1, true, -1,
+       "no bound: a single session"},
+      {"one window for every root", {recorded(0, {18, 25}), recorded(1, {18, 25})}, 2, false, -1,
+       "no bound: the sessions' rooms are told by their own windows (--window=auto)"},
+      {"captured images beside frame files", {recorded(0, {18, 25}), captured(1)}, 2, true, -1,
+       "no bound: captured images carry no temperatures to tell the sessions' rooms by"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NearChoice choice = choose_near(c.samples, c.sessions, c.per_root);
+    EXPECT_EQ(choice.pixels, c.pixels);
+    if (c.reason) {
+      EXPECT_EQ(choice.reason, c.reason);
+    }
+  }
+}
+
+}  // namespace

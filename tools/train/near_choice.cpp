@@ -1,0 +1,44 @@
+#include "near_choice.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+std::string window_text(TemperatureWindow window) {
+  return std::to_string(window.low) + "," + std::to_string(window.high);
+}
+
+}  // namespace
+
+NearChoice choose_near(const std::vector<Sample>& samples, int sessions, bool window_per_root) {
+  if (sessions < 2) return {-1, "no bound: a single session"};
+  if (!window_per_root) {
+    return {-1, "no bound: the sessions' rooms are told by their own windows (--window=auto)"};
+  }
+  std::vector<std::optional<TemperatureWindow>> windows(static_cast<size_t>(sessions));
+  for (const Sample& sample : samples) {
+    if (!sample.frame) {
+      return {-1, "no bound: captured images carry no temperatures to tell the sessions' rooms by"};
+    }
+    windows[static_cast<size_t>(sample.session)] = sample.window;
+  }
+  int apart = 0;
+  std::string listed;
+  for (const auto& a : windows) {
+    if (!a) continue;
+    listed += (listed.empty() ? "" : " ") + window_text(*a);
+    for (const auto& b : windows) {
+      if (!b) continue;
+      apart = std::max({apart, std::abs(a->low - b->low), std::abs(a->high - b->high)});
+    }
+  }
+  if (apart > kOneRoomDegrees) {
+    return {-1, "no bound: the sessions' windows (" + listed + ") differ by up to " +
+                    std::to_string(apart) + " °C, so leaving them out shows another room"};
+  }
+  return {kAutoNearPixels,
+          std::to_string(kAutoNearPixels) + " sensor pixels: every session's window (" + listed +
+              ") is one room's, so no session shows another room"};
+}

@@ -1,0 +1,31 @@
+// --near=auto: whether the sessions call for the bound on a frame's distance to training.
+// Leaving sessions out calibrates a model for the shifts its sessions show among themselves. When
+// every session was recorded in one room (the windows handglow-window's rule chose for each from
+// its own recordings alike), none of them shows another room, and a warmer room's smaller,
+// cut-off silhouettes would meet a model sure of itself: there the bound makes it unsure of them
+// instead of confidently wrong. Sessions of several rooms already show a room's shift to the
+// calibration; captured images carry no temperatures to tell the room by; and a single session,
+// scored on the next day in its room, lost half its sure answers to the bound and no mistake.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sample_root.h"
+
+// The bound --near=auto sets: within 2 sensor pixels of the silhouettes and their shifts, another
+// room's confident mistakes stayed within 3%, and the next session in the room kept most of its
+// sure answers.
+inline constexpr int kAutoNearPixels = 2;
+// Windows whose ends each lie within this many degrees of every other session's are one room's:
+// two days in one room differ by a degree, a room 6 °C warmer by 5 or 6.
+inline constexpr int kOneRoomDegrees = 2;
+
+struct NearChoice {
+  int pixels;          // the bound; below 0 none
+  std::string reason;  // why, for the trainer's "near: auto: ..." line
+};
+
+// From the samples of the sessions (their session numbers 0 to sessions - 1) as read, and
+// whether each root was rendered over its own window (--window=auto).
+NearChoice choose_near(const std::vector<Sample>& samples, int sessions, bool window_per_root);
