@@ -35,13 +35,13 @@ TEST(NearChoice, BoundsOnlyOneRoomsSessions) {
       {"two days in one room", {recorded(0, {18, 25}), recorded(1, {17, 24})}, 2, true, 2,
        "2 sensor pixels: every session's window (18,25 17,24) is one room's, so no session shows "
        "another room"},
-      {"ends two degrees apart", {recorded(0, {18, 25}), recorded(1, {20, 23}), recorded(2, {19, 25})},
+      {"ends three degrees apart", {recorded(0, {18, 25}), recorded(1, {21, 22}), recorded(2, {19, 25})},
        3, true, 2, nullptr},
       {"a warmer room",
        {recorded(0, {18, 25}), recorded(1, {17, 24}), recorded(2, {23, 29})}, 3, true, -1,
        "no bound: the sessions' windows (18,25 17,24 23,29) differ by up to 6 °C, so leaving them "
        "out shows another room"},
-      {"ends three degrees apart", {recorded(0, {18, 25}), recorded(1, {18, 28})}, 2, true, -1, nullptr},
+      {"ends four degrees apart", {recorded(0, {18, 25}), recorded(1, {18, 29})}, 2, true, -1, nullptr},
       {"a single session", {recorded(0, {18, 25}), recorded(0, {18, 25})}, 1, true, -1,
        "no bound: a single session"},
       {"one window for every root", {recorded(0, {18, 25}), recorded(1, {18, 25})}, 2, false, -1,

@@ -18,8 +18,9 @@
 // sure answers.
 inline constexpr int kAutoNearPixels = 2;
 // Windows whose ends each lie within this many degrees of every other session's are one room's:
-// two days in one room differ by a degree, a room 6 °C warmer by 5 or 6.
-inline constexpr int kOneRoomDegrees = 2;
+// two simulated days in one room differed by a degree, and a real room ranged over 5 °C in a
+// day (its coolest pixels less); the warm room's window lay 4 to 6 degrees from the cool one's.
+inline constexpr int kOneRoomDegrees = 3;
 
 struct NearChoice {
   int pixels;          // the bound; below 0 none
