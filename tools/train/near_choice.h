@@ -14,8 +14,8 @@
 #include "sample_root.h"
 
 // The bound --near=auto sets: within 2 sensor pixels of the silhouettes and their shifts, another
-// room's confident mistakes stayed within 3%, and the next session in the room kept most of its
-// sure answers.
+// room's confident mistakes stayed at 3.2% or less, and the next session in the room kept most
+// of its sure answers.
 inline constexpr int kAutoNearPixels = 2;
 // Windows whose ends each lie within this many degrees of every other session's are one room's:
 // two simulated days in one room differed by a degree, and a real room ranged over 5 °C in a

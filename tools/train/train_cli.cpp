@@ -201,7 +201,7 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
   app.add_option("--near", words.near,
                  "a frame that differs from every silhouette of training in more\n"
                  "than N sensor pixels gets no score of 0.9: unsure instead of\n"
-                 "wrong where nothing like it was trained on. auto (default): 3\n"
+                 "wrong where nothing like it was trained on. auto (default): 2\n"
                  "when every session's own window (--window=auto) is one room's,\n"
                  "else off")
       ->type_name("N|off|auto")->check(cli::rule([](const std::string& text) -> std::string {
