@@ -1,5 +1,5 @@
-// --near=auto: the bound only where every session was recorded in one room, told by the windows
-// each session's own recordings chose.
+// --near=auto: the bound only where every session was recorded in one room (or there is only
+// one), told by the windows each session's own recordings chose.
 #include "near_choice.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +42,8 @@ TEST(NearChoice, BoundsOnlyOneRoomsSessions) {
        "no bound: the sessions' windows (18,25 17,24 23,29) differ by up to 6 °C, so leaving them "
        "out shows another room"},
       {"ends four degrees apart", {recorded(0, {18, 25}), recorded(1, {18, 29})}, 2, true, -1, nullptr},
-      {"a single session", {recorded(0, {18, 25}), recorded(0, {18, 25})}, 1, true, -1,
-       "no bound: a single session"},
+      {"a single session", {recorded(0, {18, 25}), recorded(0, {18, 25})}, 1, true, 2,
+       "2 sensor pixels: a single session (window 18,25) shows no other room"},
       {"one window for every root", {recorded(0, {18, 25}), recorded(1, {18, 25})}, 2, false, -1,
        "no bound: the sessions' rooms are told by their own windows (--window=auto)"},
       {"captured images beside frame files", {recorded(0, {18, 25}), captured(1)}, 2, true, -1,

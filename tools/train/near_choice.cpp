@@ -13,7 +13,6 @@ std::string window_text(TemperatureWindow window) {
 }  // namespace
 
 NearChoice choose_near(const std::vector<Sample>& samples, int sessions, bool window_per_root) {
-  if (sessions < 2) return {-1, "no bound: a single session"};
   if (!window_per_root) {
     return {-1, "no bound: the sessions' rooms are told by their own windows (--window=auto)"};
   }
@@ -38,7 +37,10 @@ NearChoice choose_near(const std::vector<Sample>& samples, int sessions, bool wi
     return {-1, "no bound: the sessions' windows (" + listed + ") differ by up to " +
                     std::to_string(apart) + " °C, so leaving them out shows another room"};
   }
-  return {kAutoNearPixels,
-          std::to_string(kAutoNearPixels) + " sensor pixels: every session's window (" + listed +
-              ") is one room's, so no session shows another room"};
+  const std::string bound = std::to_string(kAutoNearPixels) + " sensor pixels: ";
+  if (sessions == 1) {
+    return {kAutoNearPixels, bound + "a single session (window " + listed + ") shows no other room"};
+  }
+  return {kAutoNearPixels, bound + "every session's window (" + listed +
+                               ") is one room's, so no session shows another room"};
 }

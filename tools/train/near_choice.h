@@ -1,11 +1,10 @@
 // --near=auto: whether the sessions call for the bound on a frame's distance to training.
 // Leaving sessions out calibrates a model for the shifts its sessions show among themselves. When
 // every session was recorded in one room (the windows handglow-window's rule chose for each from
-// its own recordings alike), none of them shows another room, and a warmer room's smaller,
-// cut-off silhouettes would meet a model sure of itself: there the bound makes it unsure of them
-// instead of confidently wrong. Sessions of several rooms already show a room's shift to the
-// calibration; captured images carry no temperatures to tell the room by; and a single session,
-// scored on the next day in its room, lost half its sure answers to the bound and no mistake.
+// its own recordings alike), or there is only one, none of them shows another room, and a warmer
+// room's smaller, cut-off silhouettes would meet a model sure of itself: there the bound makes
+// it unsure of them instead of confidently wrong. Sessions of several rooms already show a
+// room's shift to the calibration, and captured images carry no temperatures to tell a room by.
 #pragma once
 
 #include <string>
