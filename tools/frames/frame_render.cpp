@@ -26,6 +26,10 @@ std::optional<TemperatureWindow> parse_window(const std::string& text) {
   return window;
 }
 
+std::string window_text(TemperatureWindow window) {
+  return std::to_string(window.low) + "," + std::to_string(window.high);
+}
+
 cv::Mat render_raw_frame(const RawFrame& quarters, TemperatureWindow window) {
   static const bool palette = (color_init(), true);
   (void)palette;

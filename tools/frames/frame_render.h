@@ -17,6 +17,8 @@ struct TemperatureWindow {
 
 // "L,H" as two different whole degrees, or nothing.
 std::optional<TemperatureWindow> parse_window(const std::string& text);
+// The window as parse_window reads it: "L,H".
+std::string window_text(TemperatureWindow window);
 
 // The 40x40 BGR frame and the 40x40 one-channel silhouette (0 or 255) of a raw frame.
 cv::Mat render_raw_frame(const RawFrame& quarters, TemperatureWindow window);

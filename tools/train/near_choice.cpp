@@ -4,14 +4,6 @@
 #include <cstdlib>
 #include <optional>
 
-namespace {
-
-std::string window_text(TemperatureWindow window) {
-  return std::to_string(window.low) + "," + std::to_string(window.high);
-}
-
-}  // namespace
-
 NearChoice choose_near(const std::vector<Sample>& samples, int sessions, bool window_per_root) {
   if (!window_per_root) {
     return {-1, "no bound: the sessions' rooms are told by their own windows (--window=auto)"};
@@ -23,14 +15,13 @@ NearChoice choose_near(const std::vector<Sample>& samples, int sessions, bool wi
     }
     windows[static_cast<size_t>(sample.session)] = sample.window;
   }
-  int apart = 0;
+  int apart = 0;  // the farthest apart two sessions' low or high ends lie
   std::string listed;
   for (const auto& a : windows) {
     if (!a) continue;
     listed += (listed.empty() ? "" : " ") + window_text(*a);
     for (const auto& b : windows) {
-      if (!b) continue;
-      apart = std::max({apart, std::abs(a->low - b->low), std::abs(a->high - b->high)});
+      if (b) apart = std::max({apart, std::abs(a->low - b->low), std::abs(a->high - b->high)});
     }
   }
   if (apart > kOneRoomDegrees) {

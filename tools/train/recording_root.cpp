@@ -10,10 +10,6 @@ namespace {
 std::optional<WindowOption> recording_window;
 std::vector<TemperatureWindow> root_windows;  // per root: each root's, in the order read
 
-std::string window_text(TemperatureWindow window) {
-  return std::to_string(window.low) + "," + std::to_string(window.high);
-}
-
 bool all_white(const cv::Mat& silhouette) {
   return static_cast<size_t>(cv::countNonZero(silhouette)) == silhouette.total();
 }

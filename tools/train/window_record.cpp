@@ -4,10 +4,6 @@
 
 namespace {
 
-std::string text_of(TemperatureWindow window) {
-  return std::to_string(window.low) + "," + std::to_string(window.high);
-}
-
 const char* const kReversed =
     " is reversed (L above H): the hand shows white and the room black, the opposite of what "
     "handglow shows over a window L below H";
@@ -21,7 +17,7 @@ RecordedWindow recorded_window_of(const tflite::FlatBufferModel& model) {
 }
 
 std::string describe(const RecordedWindow& recorded) {
-  if (recorded.kind == kWindowOne) return text_of(recorded.window);
+  if (recorded.kind == kWindowOne) return window_text(recorded.window);
   if (recorded.kind == kWindowPerSession) {
     return "each session's own, chosen by handglow-window's rule (--window=auto)";
   }
@@ -36,10 +32,10 @@ std::optional<std::string> scoring_window_warning(const RecordedWindow& recorded
     if (recorded.kind != kWindowOne) return std::nullopt;
     for (const TemperatureWindow window : windows) {
       if (window != recorded.window) {
-        return "the model was trained over the window " + text_of(recorded.window) +
-               ", and --window=auto rendered a root over " + text_of(window) +
+        return "the model was trained over the window " + window_text(recorded.window) +
+               ", and --window=auto rendered a root over " + window_text(window) +
                ": its figures are of other silhouettes than it learned; score it with "
-               "--window=" + text_of(recorded.window);
+               "--window=" + window_text(recorded.window);
       }
     }
     return std::nullopt;
@@ -48,16 +44,16 @@ std::optional<std::string> scoring_window_warning(const RecordedWindow& recorded
   const int fit = window_fit(recorded.kind, recorded.window.low, recorded.window.high, given.low,
                              given.high);
   if (fit == kWindowDiffers) {
-    return "the model was trained over the window " + text_of(recorded.window) + ", not " +
-           text_of(given) + ": its figures are of other silhouettes than it learned; score it "
-           "with --window=" + text_of(recorded.window);
+    return "the model was trained over the window " + window_text(recorded.window) + ", not " +
+           window_text(given) + ": its figures are of other silhouettes than it learned; score it "
+           "with --window=" + window_text(recorded.window);
   }
   if (fit == kWindowReversed) {
-    return "the window " + text_of(given) + kReversed + "; score it with --window=" +
-           (recorded.kind == kWindowOne ? text_of(recorded.window) : "auto");
+    return "the window " + window_text(given) + kReversed + "; score it with --window=" +
+           (recorded.kind == kWindowOne ? window_text(recorded.window) : "auto");
   }
   if (recorded.kind == kWindowPerSession) {
-    return "the model was trained on each session's own window; --window=" + text_of(given) +
+    return "the model was trained on each session's own window; --window=" + window_text(given) +
            " scores every root over one: score it with --window=auto";
   }
   return std::nullopt;
@@ -65,7 +61,7 @@ std::optional<std::string> scoring_window_warning(const RecordedWindow& recorded
 
 std::optional<std::string> training_window_warning(const std::optional<WindowOption>& option) {
   if (!option || option->per_root || option->window.low < option->window.high) return std::nullopt;
-  return "the window " + text_of(option->window) + kReversed +
+  return "the window " + window_text(option->window) + kReversed +
          "; the model will learn inverted silhouettes (--window=" +
          std::to_string(option->window.high) + "," + std::to_string(option->window.low) +
          " meant?)";
