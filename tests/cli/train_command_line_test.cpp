@@ -24,6 +24,12 @@ TEST(CommandLines, Train) {
              EXPECT_FALSE(o.window);
              EXPECT_TRUE(o.calibrate_on_variations);
              EXPECT_GE(o.threads, 1);
+             // Frame files varied in the hand's shape alone, the recorded room kept.
+             EXPECT_TRUE(o.vary_frames);
+             EXPECT_EQ(o.variation.room, 0);
+             EXPECT_EQ(o.variation.contrast, 0);
+             EXPECT_EQ(o.variation.window, 0);
+             EXPECT_EQ(o.variation.size, 0.2);
            }},
           // Options among the paths, each value after an = or as the next word.
           {{"--epochs", "010", "a", "--batch=4", "b", "--split", "time", "m.tflite", "--shift=2",
@@ -41,6 +47,8 @@ TEST(CommandLines, Train) {
              EXPECT_EQ(o.window->window, (TemperatureWindow{18, 26}));
              EXPECT_EQ(o.png, "p.png");
              EXPECT_TRUE(o.vary_frames);
+             EXPECT_EQ(o.variation.room, FrameVariation{}.room);
+             EXPECT_EQ(o.variation.window, FrameVariation{}.window);
              EXPECT_EQ(o.epoch_choice, EpochChoice::loss);
              EXPECT_EQ(o.learning_rate, 1e-3);
              EXPECT_EQ(o.augmentation.zoom, 0.5);
@@ -52,13 +60,15 @@ TEST(CommandLines, Train) {
              EXPECT_FALSE(o.calibrate_on_variations);
            }},
           // After "--" every word is a path.
-          {{"a", "m.tflite", "--mirror=keep", "--window=auto", "--", "--epochs=3", "-b"},
+          {{"a", "m.tflite", "--mirror=keep", "--window=auto", "--vary-frames=off", "--",
+            "--epochs=3", "-b"},
            [](const TrainOptions& o) {
              EXPECT_EQ(o.roots, (Words{"a", "m.tflite", "--epochs=3"}));
              EXPECT_EQ(o.epochs, 30);
              EXPECT_EQ(o.output, "-b");
              EXPECT_TRUE(o.augmentation.mirror);
              EXPECT_TRUE(o.window->per_root);
+             EXPECT_FALSE(o.vary_frames);
            }},
       },
       {

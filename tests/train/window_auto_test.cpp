@@ -175,18 +175,29 @@ TEST(WindowAuto, VariationIsDeterministicAndOnlyForFrameFiles) {
   write_session_root(dir.file("cool"), Room::cool, 30, 7);
   write_blob_root(dir.file("images"), 10, 3, 2);
   const auto train = [&](const std::string& root, const std::string& out, const char* vary) {
-    return run_command({HANDGLOW_TRAIN_BIN, root, out, "--window=auto", "--epochs=2", "--threads=2",
-                        "--seed=3", std::string("--vary-frames=") + vary});
+    std::vector<std::string> command = {HANDGLOW_TRAIN_BIN, root, out, "--window=auto",
+                                        "--epochs=2", "--threads=2", "--seed=3"};
+    if (*vary) command.push_back(std::string("--vary-frames=") + vary);
+    return run_command(command);
   };
   const Finished a = train(dir.file("cool"), dir.file("a.tflite"), "on");
   const Finished b = train(dir.file("cool"), dir.file("b.tflite"), "on");
   const Finished off = train(dir.file("cool"), dir.file("off.tflite"), "off");
+  const Finished shape = train(dir.file("cool"), dir.file("shape.tflite"), "");
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(off.status, 0) << off.err;
+  ASSERT_EQ(shape.status, 0) << shape.err;
   EXPECT_NE(a.out.find("frame files varied in the temperature domain: on\n"), std::string::npos) << a.out;
   EXPECT_NE(off.out.find("frame files varied in the temperature domain: off\n"), std::string::npos);
+  // By default the hand's shape alone: neither the full variation nor none.
+  EXPECT_NE(shape.out.find("frame files varied in the temperature domain: on (the hand's size, "
+                           "place and angle, each pixel's offset and noise; the room, the hand's "
+                           "warmth and the window as recorded)\n"),
+            std::string::npos) << shape.out;
   EXPECT_EQ(contents(dir.file("a.tflite")), contents(dir.file("b.tflite")));
   EXPECT_NE(contents(dir.file("a.tflite")), contents(dir.file("off.tflite")));
+  EXPECT_NE(contents(dir.file("shape.tflite")), contents(dir.file("a.tflite")));
+  EXPECT_NE(contents(dir.file("shape.tflite")), contents(dir.file("off.tflite")));
   const Finished images = run_command({HANDGLOW_TRAIN_BIN, dir.file("images"), dir.file("i.tflite"),
                                        "--epochs=1", "--threads=1", "--vary-frames=on"});
   ASSERT_EQ(images.status, 0) << images.err;

@@ -22,6 +22,16 @@ struct FrameVariation {
   int window = 1;          // each end of the window moved by up to this many degrees
 };
 
+// Another day's hand alone: its size, place and angle, each pixel's offset and the noise; the
+// room, the hand's warmth and the window as recorded (with a window per root those are the
+// session's own already).
+inline FrameVariation shape_variation() {
+  FrameVariation shape;
+  shape.room = shape.contrast = 0;
+  shape.window = 0;
+  return shape;
+}
+
 // A variation of frame drawn with the generator seeded by seed: the same frame, settings and
 // seed give the same variation.
 RawFrame vary_frame(const RawFrame& frame, const FrameVariation& variation, uint64_t seed);

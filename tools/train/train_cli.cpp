@@ -92,7 +92,7 @@ void parse_mirror(const std::string& value, Augmentation& augmentation) {
 // What the command line gives as words, before they are made into TrainOptions.
 struct Words {
   std::vector<std::string> paths;  // the roots, then the output
-  std::string split = "session", choose_epoch = "last", shift = "auto", vary_frames = "off",
+  std::string split = "session", choose_epoch = "last", shift = "auto", vary_frames = "shape",
               calibration = "varied", ensemble = "off", near = "auto";
 };
 
@@ -156,13 +156,13 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
          "(default), keeping their class, or swapping classes A and B")
       ->type_name("off|keep|A:B,...");
   app.add_option("--vary-frames", words.vary_frames,
-                 "each epoch, train on new variations of the frame files' frames\n"
-                 "(default off): room and hand warmer or cooler, the hand nearer,\n"
-                 "farther, moved and turned by less than a sensor pixel, each pixel's\n"
-                 "offset and noise, the window a degree off; rendered by handglow's\n"
-                 "own rendering. shape: only the hand's size, place and angle, each\n"
-                 "pixel's offset and noise; the room, the hand's warmth and the\n"
-                 "window as recorded. Captured images are never varied so")
+                 "each epoch, train on new variations of the frame files' frames,\n"
+                 "rendered by handglow's own rendering. shape (default): the hand\n"
+                 "nearer, farther, moved and turned by less than a sensor pixel, each\n"
+                 "pixel's offset and noise; the room, the hand's warmth and the window\n"
+                 "as recorded. on: also room and hand warmer or cooler and the window\n"
+                 "a degree off. off: the frames as recorded. Captured images are\n"
+                 "never varied so")
       ->type_name("on|off|shape")->check(one_of({"on", "off", "shape"}));
   app.add_option("--vary-size", options.variation.size,
                  "the hand nearer or farther in --vary-frames and the calibration's\n"
@@ -260,9 +260,11 @@ TrainOptions parse_train_options(const std::vector<std::string>& args) {
   options.shift_by_classes = words.shift == "auto";
   if (!options.shift_by_classes) options.augmentation.shift = words.shift[0] - '0';
   options.vary_frames = words.vary_frames != "off";
-  if (words.vary_frames == "shape") {  // the recorded temperatures and window kept
-    options.variation.room = options.variation.contrast = 0;
-    options.variation.window = 0;
+  if (words.vary_frames == "on") {  // the room, the hand's warmth and the window varied too
+    const FrameVariation full;
+    options.variation.room = full.room;
+    options.variation.contrast = full.contrast;
+    options.variation.window = full.window;
   }
   options.calibrate_each_session = words.calibration == "each-session";
   options.calibrate_on_variations = words.calibration == "varied";

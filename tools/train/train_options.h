@@ -37,10 +37,11 @@ struct TrainOptions {
   uint64_t seed = 1;
   int threads = 0;  // the machine's cores, at most 4, unless given
   std::optional<WindowOption> window;  // what recordings are rendered over
-  // Frame files varied in the temperature domain (frame_variation.h): off, since on simulated
-  // unseen sessions it scored lower than without.
-  bool vary_frames = false;
-  FrameVariation variation;  // its ranges; --vary-frames=shape keeps the recorded temperatures
+  // Frame files varied in the temperature domain (frame_variation.h), by default the hand's
+  // shape alone (--vary-frames=shape): on simulated sessions of one room recorded again it kept
+  // the sure answers and cut the most a session was confidently wrong from 5-6% to under 1.5%.
+  bool vary_frames = true;
+  FrameVariation variation = shape_variation();  // its ranges; --vary-frames=on adds the room's
   SoftTargets soft;  // label smoothing and mixup: off unless asked for
   // Leaving sessions out: the temperature the highest that keeps every held-out session's
   // confidently wrong share within kSessionWrongBound, rather than the pooled gain's best.
