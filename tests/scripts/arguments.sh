@@ -58,6 +58,11 @@ check 2 "scripts/gesture-bench: unknown argument --fast" scripts/gesture-bench -
 check 2 "scripts/session-bench: --pairs: no session C in scenes/real-sessions.conditions" scripts/session-bench --pairs=A1:C
 check 2 "scripts/session-bench: --jobs: a count from 1 to 99, not '0'" scripts/session-bench --jobs=0
 check 2 "scripts/session-bench: --sessions: cannot read 'no-such-file'" scripts/session-bench --sessions=no-such-file
+unknown_pose=$(mktemp)
+printf 'A1 wave 3 room=19\nA3 open 3 room=19\n' >"$unknown_pose"
+check 2 "scripts/session-bench: $unknown_pose: 'wave' is none of open, fist, two, point, left," \
+  scripts/session-bench --sessions="$unknown_pose"
+rm -f "$unknown_pose"
 check 2 "scripts/test: --arch takes armhf" scripts/test --arch arm64
 check 2 "scripts/test: --arch and --sanitize are separate runs" scripts/test --sanitize --arch armhf
 check 2 "scripts/dev: --arch takes armhf" scripts/dev --arch
