@@ -1,5 +1,5 @@
 // --near=auto: the bound only where every session was recorded in one room (or there is only
-// one), told by the windows each session's own recordings chose.
+// one), told by the windows each session's own recordings chose; and the rooms so told.
 #include "near_choice.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +39,8 @@ TEST(NearChoice, BoundsOnlyOneRoomsSessions) {
        3, true, 2, nullptr},
       {"a warmer room",
        {recorded(0, {18, 25}), recorded(1, {17, 24}), recorded(2, {23, 29})}, 3, true, -1,
-       "no bound: the sessions' windows (18,25 17,24 23,29) differ by up to 6 °C, so leaving them "
-       "out shows another room"},
+       "no bound: the sessions' windows (18,25 17,24 23,29) differ by up to 6 °C: more than one "
+       "room, each of which the model learns"},
       {"ends four degrees apart", {recorded(0, {18, 25}), recorded(1, {18, 29})}, 2, true, -1, nullptr},
       {"a single session", {recorded(0, {18, 25}), recorded(0, {18, 25})}, 1, true, 2,
        "2 sensor pixels: a single session (window 18,25) shows no other room"},
@@ -57,6 +57,31 @@ TEST(NearChoice, BoundsOnlyOneRoomsSessions) {
       EXPECT_EQ(choice.reason, c.reason);
     }
   }
+}
+
+// Rooms by windows: a session joins a room only if it lies within 3 °C of each of its sessions.
+TEST(SessionRooms, JoinsARoomWithinThreeDegreesOfEachOfItsSessions) {
+  const struct {
+    const char* name;
+    std::vector<Sample> samples;
+    int sessions;
+    bool per_root;
+    std::vector<int> rooms;
+  } cases[] = {
+      {"two days in one room and a warmer room",
+       {recorded(0, {18, 25}), recorded(1, {23, 29}), recorded(2, {17, 24})}, 3, true, {0, 1, 0}},
+      {"near one session of a room, not the other",
+       {recorded(0, {17, 24}), recorded(1, {20, 27}), recorded(2, {14, 21})}, 3, true, {0, 0, 1}},
+      {"one window for every root", {recorded(0, {18, 25}), recorded(1, {23, 29})}, 2, false, {}},
+      {"captured images", {recorded(0, {18, 25}), captured(1)}, 2, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(session_rooms(c.samples, c.sessions, c.per_root), c.rooms);
+  }
+  EXPECT_TRUE(alone_in_its_room({0, 1, 0}, 1));
+  EXPECT_FALSE(alone_in_its_room({0, 1, 0}, 2));
+  EXPECT_FALSE(alone_in_its_room({}, 0));
 }
 
 }  // namespace

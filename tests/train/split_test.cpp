@@ -132,6 +132,39 @@ TEST(SessionFolds, EachSessionIsValidatedOnceAndNoClassIsHeldOutWhole) {
   }
 }
 
+// A session alone in its room (rooms 0, 0, 1): its fold validates its latest stretch of each
+// class and trains on its earlier samples; the two sessions of one room are left out whole.
+TEST(SessionFolds, ASessionAloneInItsRoomIsValidatedOnItsLatestStretch) {
+  std::vector<Capture> captures;
+  for (int label : {0, 1}) {
+    for (int session : {0, 1, 2}) {
+      Capture capture{label, session, {}};
+      for (int f = 0; f < 5; ++f) capture.runs.push_back({1 + 100 * label + 10 * session + f, 4});
+      captures.push_back(capture);
+    }
+  }
+  const std::vector<Sample> samples = samples_of(captures);
+  const std::vector<Fold> folds = session_folds(samples, silhouette_numbers(samples), 0.2, {0, 0, 1});
+
+  ASSERT_EQ(folds.size(), 3u);
+  for (const Fold& fold : folds) {
+    SCOPED_TRACE(fold.session);
+    std::map<int, int> held;  // by class
+    for (int i : fold.split.validation) {
+      EXPECT_EQ(samples[i].session, fold.session);
+      if (fold.session == 2) {
+        EXPECT_GE(samples[i].written, 16);
+      }
+      ++held[samples[i].label];
+    }
+    EXPECT_EQ(held, (fold.session == 2 ? std::map<int, int>{{0, 4}, {1, 4}}
+                                       : std::map<int, int>{{0, 20}, {1, 20}}));
+    int own_trained = 0;
+    for (int i : fold.split.train) own_trained += samples[i].session == fold.session;
+    EXPECT_EQ(own_trained, fold.session == 2 ? 32 : 0);
+  }
+}
+
 TEST(SampleRootOrder, NumbersTheSamplesInTheOrderCaptureWroteThem) {
   ScratchDir dir;
   const std::string root = dir.file("s");

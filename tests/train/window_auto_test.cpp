@@ -114,6 +114,19 @@ TEST(WindowAuto, TheModelRecordsItsWindowAndEvalWarnsAboutAnother) {
   EXPECT_NE(contents(per_root).find("handglow_window"), std::string::npos);
   EXPECT_NE(trained.out.find("near: auto: no bound: the sessions' windows ("), std::string::npos)
       << trained.out;
+  // Each alone in its room: validated on its latest samples, not left out whole.
+  for (const char* session : {"cool", "warm"}) {
+    EXPECT_NE(trained.out.find(dir.file(session) + " is the only session of its room (window "),
+              std::string::npos) << trained.out;
+    EXPECT_NE(trained.out.find(": the latest samples of " + dir.file(session) + ", training on "),
+              std::string::npos) << trained.out;
+    EXPECT_NE(trained.out.find("  " + dir.file(session) + " (its latest samples): right with a score"),
+              std::string::npos) << trained.out;
+  }
+  EXPECT_NE(trained.out.find("\nthis is the figure to expect on another day in a room that training "
+                             "has seen, but of a session alone in its room it is of its latest "
+                             "samples and reads high: record a second session in each room"),
+            std::string::npos) << trained.out;
 
   const Finished same = run_command({HANDGLOW_EVAL_BIN, per_root, dir.file("warm"), "--window=auto"});
   ASSERT_EQ(same.status, 0) << same.err;
@@ -259,10 +272,11 @@ TEST(WindowAuto, CalibrationOnVariationsOfTheFrames) {
                             "or frames to vary\n"),
             std::string::npos) << images.out;
 
+  // Two rooms, each session alone in its own: the folds hold out their latest 22 and 19 samples.
   const Finished sessions = train({dir.file("cool"), dir.file("warm")}, "s.tflite", "varied");
   ASSERT_EQ(sessions.status, 0) << sessions.err;
   EXPECT_NE(sessions.out.find("calibration: on the held-out samples and a variation of each of "
-                              "their 180 frames as another day may bring it\n"),
+                              "their 41 frames as another day may bring it\n"),
             std::string::npos) << sessions.out;
 }
 

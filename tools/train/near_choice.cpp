@@ -8,13 +8,12 @@ NearChoice choose_near(const std::vector<Sample>& samples, int sessions, bool wi
   if (!window_per_root) {
     return {-1, "no bound: the sessions' rooms are told by their own windows (--window=auto)"};
   }
-  std::vector<std::optional<TemperatureWindow>> windows(static_cast<size_t>(sessions));
-  for (const Sample& sample : samples) {
-    if (!sample.frame) {
-      return {-1, "no bound: captured images carry no temperatures to tell the sessions' rooms by"};
-    }
-    windows[static_cast<size_t>(sample.session)] = sample.window;
+  const std::vector<int> rooms = session_rooms(samples, sessions, window_per_root);
+  if (rooms.empty()) {
+    return {-1, "no bound: captured images carry no temperatures to tell the sessions' rooms by"};
   }
+  std::vector<std::optional<TemperatureWindow>> windows(static_cast<size_t>(sessions));
+  for (const Sample& sample : samples) windows[static_cast<size_t>(sample.session)] = sample.window;
   int apart = 0;  // the farthest apart two sessions' low or high ends lie
   std::string listed;
   for (const auto& a : windows) {
@@ -24,9 +23,9 @@ NearChoice choose_near(const std::vector<Sample>& samples, int sessions, bool wi
       if (b) apart = std::max({apart, std::abs(a->low - b->low), std::abs(a->high - b->high)});
     }
   }
-  if (apart > kOneRoomDegrees) {
+  if (std::any_of(rooms.begin(), rooms.end(), [](int room) { return room > 0; })) {
     return {-1, "no bound: the sessions' windows (" + listed + ") differ by up to " +
-                    std::to_string(apart) + " °C, so leaving them out shows another room"};
+                    std::to_string(apart) + " °C: more than one room, each of which the model learns"};
   }
   const std::string bound = std::to_string(kAutoNearPixels) + " sensor pixels: ";
   if (sessions == 1) {

@@ -3,23 +3,21 @@
 // every session was recorded in one room (the windows handglow-window's rule chose for each from
 // its own recordings alike), or there is only one, none of them shows another room, and a warmer
 // room's smaller, cut-off silhouettes would meet a model sure of itself: there the bound makes
-// it unsure of them instead of confidently wrong. Sessions of several rooms already show a
-// room's shift to the calibration, and captured images carry no temperatures to tell a room by.
+// it unsure of them instead of confidently wrong. A model of several rooms' sessions lost sure
+// answers in each of its rooms to the bound and no mistake; captured images carry no
+// temperatures to tell a room by.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "sample_root.h"
+#include "session_rooms.h"
 
 // The bound --near=auto sets: within 2 sensor pixels of the silhouettes and their shifts, another
 // room's confident mistakes stayed at 3.2% or less, and the next session in the room kept most
 // of its sure answers.
 inline constexpr int kAutoNearPixels = 2;
-// Windows whose ends each lie within this many degrees of every other session's are one room's:
-// two simulated days in one room differed by a degree, and a real room ranged over 5 °C in a
-// day (its coolest pixels less); the warm room's window lay 4 to 6 degrees from the cool one's.
-inline constexpr int kOneRoomDegrees = 3;
 
 struct NearChoice {
   int pixels;          // the bound; below 0 none

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "session_rooms.h"
+
 uint64_t Shuffler::below(uint64_t bound) {
   // Rejects the top of the range that would favour small values.
   const uint64_t limit = UINT64_MAX - UINT64_MAX % bound;
@@ -114,20 +116,22 @@ std::array<int, kGestureClasses> sessions_per_class(const std::vector<Sample>& s
 }
 
 std::vector<Fold> session_folds(const std::vector<Sample>& samples, const std::vector<int>& numbers,
-                                double fraction) {
+                                double fraction, const std::vector<int>& rooms) {
   const std::array<int, kGestureClasses> sessions = sessions_per_class(samples);
-  // A class of one session is validated on its latest stretch, in that session's fold.
+  // A class of one session, and a session alone in its room, are validated on their latest
+  // stretch, in that session's fold.
   const Split within = time_split(samples, numbers, fraction);
   std::vector<bool> late(samples.size(), false);
-  for (int i : within.validation) late[i] = sessions[samples[i].label] == 1;
+  for (int i : within.validation) late[i] = true;
   std::set<int> all_sessions;
   for (const Sample& sample : samples) all_sessions.insert(sample.session);
   std::vector<Fold> folds;
   for (const int session : all_sessions) {
     Fold fold{session, {}};
+    const bool alone = alone_in_its_room(rooms, session);
     for (size_t i = 0; i < samples.size(); ++i) {
-      const bool held = samples[i].session == session &&
-                        (sessions[samples[i].label] > 1 || late[i]);
+      const bool whole = sessions[samples[i].label] > 1 && !alone;
+      const bool held = samples[i].session == session && (whole || late[i]);
       (held ? fold.split.validation : fold.split.train).push_back(static_cast<int>(i));
     }
     if (!fold.split.validation.empty()) folds.push_back(std::move(fold));

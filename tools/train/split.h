@@ -39,9 +39,12 @@ struct Fold {
 };
 
 // A fold for each session that has something to validate: every sample of a class held by two
-// sessions or more lies in exactly one fold's validation.
+// sessions or more lies in exactly one fold's validation. rooms (session_rooms' result, or empty
+// when the rooms are not told): a session alone in its room is validated only on its latest
+// stretch of every class, as time_split holds it out, its earlier samples trained on; left out
+// whole it would show the fold a room that the model written has seen.
 std::vector<Fold> session_folds(const std::vector<Sample>& samples, const std::vector<int>& numbers,
-                                double fraction);
+                                double fraction, const std::vector<int>& rooms = {});
 
 // How many sessions hold samples of each class.
 std::array<int, kGestureClasses> sessions_per_class(const std::vector<Sample>& samples);

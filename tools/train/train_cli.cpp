@@ -117,8 +117,10 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
   app.add_option("--split", words.split,
                  "session (default): score each session with a model trained on\n"
                  "the others, the figure to expect on another day, then train the\n"
-                 "written model on all of them; a class of one session, and a root\n"
-                 "of one session, validate on their latest samples as time does.\n"
+                 "written model on all of them; a class of one session, a root of\n"
+                 "one session and, with --window=auto, a session alone in its room\n"
+                 "(its window more than 3 degrees from each other's at an end)\n"
+                 "validate on their latest samples as time does.\n"
                  "time: validate on the latest samples of each session and class,\n"
                  "no copy of them in training. random: a random pick, optimistic:\n"
                  "copies of the validation frames stay in training")

@@ -29,6 +29,7 @@
 #include "recording_root.h"
 #include "report_image.h"
 #include "sample_root.h"
+#include "session_rooms.h"
 #include "shift_choice.h"
 #include "split.h"
 #include "tflite_export.h"
@@ -442,12 +443,29 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
   return 0;
 }
 
+// The window a session's frame files were rendered over (--window=auto).
+TemperatureWindow session_window(const SampleRoot& root, int session) {
+  for (const Sample& sample : root.samples) {
+    if (sample.session == session) return sample.window;
+  }
+  return {};
+}
+
+// Whether some fold holds out only the latest samples of a session alone in its room.
+bool some_session_alone(const std::vector<Fold>& folds, const std::vector<int>& rooms) {
+  return std::any_of(folds.begin(), folds.end(),
+                     [&](const Fold& fold) { return alone_in_its_room(rooms, fold.session); });
+}
+
 // Leaves each session out in turn; see run_leaving_sessions_out.
 void describe_folds(const SampleRoot& root, const std::vector<int>& numbers,
-                    const std::vector<Fold>& folds, const TrainOptions& options) {
+                    const std::vector<Fold>& folds, const std::vector<int>& rooms,
+                    const TrainOptions& options) {
+  const bool some_alone = some_session_alone(folds, rooms);
   std::cout << "validating by leaving one session out: " << folds.size()
-            << " models, each trained without one session and scored on it; then the model "
-               "written, trained on all "
+            << " models, each trained without one session"
+            << (some_alone ? " (a session alone in its room: without its latest samples)" : "")
+            << " and scored on it; then the model written, trained on all "
             << root.sessions.size() << " sessions (seed " << options.seed << ", "
             << options.threads << " threads)\n";
   const std::vector<int> every = every_sample(root);
@@ -477,6 +495,14 @@ void describe_folds(const SampleRoot& root, const std::vector<int>& numbers,
     std::cout << "class " << label << " is held by one session only (" << session
               << "): validated on its latest samples (--validation, " << options.validation
               << "), a figure of the same session that reads high on another day\n";
+  }
+  for (size_t session = 0; session < root.sessions.size(); ++session) {
+    if (!alone_in_its_room(rooms, static_cast<int>(session))) continue;
+    std::cout << root.sessions[session] << " is the only session of its room (window "
+              << window_text(session_window(root, static_cast<int>(session)))
+              << "): validated on its latest samples (--validation, " << options.validation
+              << "), since the model written has seen that room; a figure of the same session "
+                 "that reads high on another day\n";
   }
   warn_thin_validation(classes, options);
 }
@@ -521,8 +547,9 @@ std::vector<EpochStats> train_all(const SampleRoot& root, int epochs_kept, size_
 // held out, then the written model trained on every sample and calibrated alike (or, with
 // --ensemble=folds, the mean of the fold models).
 int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& numbers,
-                             const std::vector<Fold>& folds, const TrainOptions& options) {
-  describe_folds(root, numbers, folds, options);
+                             const std::vector<Fold>& folds, const std::vector<int>& rooms,
+                             const TrainOptions& options) {
+  describe_folds(root, numbers, folds, rooms, options);
   if (!options.fold_models.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options.fold_models, error);
@@ -532,8 +559,11 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   std::vector<EpochStats> last_history;  // the last fold's, for the picture of an ensemble
   int epochs_kept = 0;
   for (size_t k = 0; k < folds.size(); ++k) {
-    std::cout << "fold " << k + 1 << " of " << folds.size() << ": without "
-              << root.sessions[folds[k].session] << ", training on " << folds[k].split.train.size()
+    const std::string& session = root.sessions[folds[k].session];
+    std::cout << "fold " << k + 1 << " of " << folds.size() << ": "
+              << (alone_in_its_room(rooms, folds[k].session) ? "the latest samples of " + session
+                                                             : "without " + session)
+              << ", training on " << folds[k].split.train.size()
               << ", validating on " << folds[k].split.validation.size() << "\n";
     torch::manual_seed(options.seed);  // each fold starts as a training of its sessions alone
     nets.emplace_back(kGestureClasses, options.dropout);
@@ -553,7 +583,10 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
     const Check check =
         write_model({nets[k]}, root, folds[k].split.validation, "held-out", fold_file, path);
     if (!options.fold_models.empty()) fold_file.commit();
-    per_session.emplace_back(root.sessions[folds[k].session], check.judged);
+    const std::string& session = root.sessions[folds[k].session];
+    per_session.emplace_back(
+        alone_in_its_room(rooms, folds[k].session) ? session + " (its latest samples)" : session,
+        check.judged);
     pooled.merge(check.judged);
   }
 
@@ -568,17 +601,24 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
     history = train_all(root, epochs_kept, folds.size(), temperature, options, model_file);
   }
 
-  std::cout << "each session scored by the model trained without it:\n";
+  const bool some_alone = some_session_alone(folds, rooms);
+  std::cout << "each session scored by the model trained without it"
+            << (some_alone ? " (a session alone in its room: without its latest samples)" : "")
+            << ":\n";
   for (const auto& [session, judged] : per_session) print_session_figure(std::cout, session, judged);
   // Sessions of one room say nothing of another: the bound chosen for that leaves the model
   // unsure there, which no held-out session shows.
   const bool one_room = options.near_auto && options.near_pixels >= 0;
   print_headline(std::cout, pooled,
-                 one_room ? "this is the figure to expect on another day in the same room: no "
-                            "session was scored by a model that had seen it; in another room "
-                            "expect fewer sure answers"
-                          : "this is the figure to expect on another day: no session was scored "
-                            "by a model that had seen it");
+                 some_alone ? "this is the figure to expect on another day in a room that training "
+                              "has seen, but of a session alone in its room it is of its latest "
+                              "samples and reads high: record a second session in each room for a "
+                              "figure that predicts one"
+                 : one_room ? "this is the figure to expect on another day in the same room: no "
+                              "session was scored by a model that had seen it; in another room "
+                              "expect fewer sure answers"
+                            : "this is the figure to expect on another day: no session was scored "
+                              "by a model that had seen it");
   if (!write_report_image(picture_file.temporary(), history, pooled, "held-out samples")) {
     throw Failure(picture_failure(options));
   }
@@ -614,11 +654,16 @@ int run(TrainOptions options) {
   const bool across_sessions =
       options.split == SplitKind::session &&
       std::any_of(sessions.begin(), sessions.end(), [](int n) { return n > 1; });
-  const int status = across_sessions
-                         ? run_leaving_sessions_out(
-                               root, numbers,
-                               session_folds(root.samples, numbers, options.validation), options)
-                         : run_within_sessions(root, numbers, options);
+  // Sessions of rooms apart: a session alone in its room is not left out whole (split.h).
+  const std::vector<int> rooms =
+      session_rooms(root.samples, static_cast<int>(root.sessions.size()),
+                    options.window && options.window->per_root);
+  const int status =
+      across_sessions
+          ? run_leaving_sessions_out(
+                root, numbers, session_folds(root.samples, numbers, options.validation, rooms),
+                rooms, options)
+          : run_within_sessions(root, numbers, options);
   std::cout << "wrote " << options.output << " (" << std::filesystem::file_size(options.output)
             << " bytes) and " << options.png << "\n";
   return status;

@@ -1,0 +1,43 @@
+#include "session_rooms.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+bool one_room(const TemperatureWindow& a, const TemperatureWindow& b) {
+  return std::abs(a.low - b.low) <= kOneRoomDegrees && std::abs(a.high - b.high) <= kOneRoomDegrees;
+}
+
+}  // namespace
+
+std::vector<int> session_rooms(const std::vector<Sample>& samples, int sessions,
+                               bool window_per_root) {
+  if (!window_per_root) return {};
+  std::vector<std::optional<TemperatureWindow>> windows(static_cast<size_t>(sessions));
+  for (const Sample& sample : samples) {
+    if (!sample.frame) return {};
+    windows[static_cast<size_t>(sample.session)] = sample.window;
+  }
+  std::vector<int> rooms(static_cast<size_t>(sessions), -1);
+  int count = 0;
+  for (size_t s = 0; s < windows.size(); ++s) {
+    if (!windows[s]) continue;  // a session with no samples has no room
+    for (int room = 0; room < count && rooms[s] < 0; ++room) {
+      bool fits = true;
+      for (size_t t = 0; t < s; ++t) {
+        if (rooms[t] == room && !one_room(*windows[s], *windows[t])) fits = false;
+      }
+      if (fits) rooms[s] = room;
+    }
+    if (rooms[s] < 0) rooms[s] = count++;
+  }
+  return rooms;
+}
+
+bool alone_in_its_room(const std::vector<int>& rooms, int session) {
+  const auto at = static_cast<size_t>(session);
+  return at < rooms.size() && rooms[at] >= 0 &&
+         std::count(rooms.begin(), rooms.end(), rooms[at]) == 1;
+}

@@ -1,0 +1,22 @@
+// Which sessions were recorded in one room, told by the windows that handglow-window's rule chose
+// for each from its own recordings (--window=auto): a warmer room's window lies higher.
+#pragma once
+
+#include <vector>
+
+#include "sample_root.h"
+
+// Windows whose ends each lie within this many degrees of every other session's are one room's:
+// two simulated days in one room differed by a degree, and a real room ranged over 5 °C in a
+// day (its coolest pixels less); the warm room's window lay 4 to 6 degrees from the cool one's.
+inline constexpr int kOneRoomDegrees = 3;
+
+// The room of each session (numbered 0 to sessions - 1), in the order the sessions first show a
+// room: a session joins the first room whose every session's window lies within kOneRoomDegrees
+// of its own at both ends. Empty when the rooms cannot be told: one window for every root
+// (window_per_root false), or a session of captured images, which carry no temperatures.
+std::vector<int> session_rooms(const std::vector<Sample>& samples, int sessions,
+                               bool window_per_root);
+
+// Whether session's room holds no other session of rooms (session_rooms' result).
+bool alone_in_its_room(const std::vector<int>& rooms, int session);
