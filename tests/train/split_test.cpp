@@ -132,8 +132,9 @@ TEST(SessionFolds, EachSessionIsValidatedOnceAndNoClassIsHeldOutWhole) {
   }
 }
 
-// A session alone in its room (rooms 0, 0, 1): its fold validates its latest stretch of each
-// class and trains on its earlier samples; the two sessions of one room are left out whole.
+// A session alone in its room (rooms 0, 0, 1, 2): its fold validates its latest stretch of each
+// class and trains on its earlier samples; the two sessions of one room are left out whole, and
+// so is a session alone whose latest samples only repeat earlier ones.
 TEST(SessionFolds, ASessionAloneInItsRoomIsValidatedOnItsLatestStretch) {
   std::vector<Capture> captures;
   for (int label : {0, 1}) {
@@ -142,13 +143,16 @@ TEST(SessionFolds, ASessionAloneInItsRoomIsValidatedOnItsLatestStretch) {
       for (int f = 0; f < 5; ++f) capture.runs.push_back({1 + 100 * label + 10 * session + f, 4});
       captures.push_back(capture);
     }
+    captures.push_back({label, 3, {{1000 + label, 20}}});  // one silhouette throughout
   }
   const std::vector<Sample> samples = samples_of(captures);
-  const std::vector<Fold> folds = session_folds(samples, silhouette_numbers(samples), 0.2, {0, 0, 1});
+  const std::vector<Fold> folds =
+      session_folds(samples, silhouette_numbers(samples), 0.2, {0, 0, 1, 2});
 
-  ASSERT_EQ(folds.size(), 3u);
+  ASSERT_EQ(folds.size(), 4u);
   for (const Fold& fold : folds) {
     SCOPED_TRACE(fold.session);
+    EXPECT_EQ(fold.latest_only, fold.session == 2);
     std::map<int, int> held;  // by class
     for (int i : fold.split.validation) {
       EXPECT_EQ(samples[i].session, fold.session);

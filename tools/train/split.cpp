@@ -125,15 +125,20 @@ std::vector<Fold> session_folds(const std::vector<Sample>& samples, const std::v
   for (int i : within.validation) late[i] = true;
   std::set<int> all_sessions;
   for (const Sample& sample : samples) all_sessions.insert(sample.session);
-  std::vector<Fold> folds;
-  for (const int session : all_sessions) {
-    Fold fold{session, {}};
-    const bool alone = alone_in_its_room(rooms, session);
+  const auto fold_of = [&](int session, bool latest_only) {
+    Fold fold{session, {}, latest_only};
     for (size_t i = 0; i < samples.size(); ++i) {
-      const bool whole = sessions[samples[i].label] > 1 && !alone;
+      const bool whole = sessions[samples[i].label] > 1 && !latest_only;
       const bool held = samples[i].session == session && (whole || late[i]);
       (held ? fold.split.validation : fold.split.train).push_back(static_cast<int>(i));
     }
+    return fold;
+  };
+  std::vector<Fold> folds;
+  for (const int session : all_sessions) {
+    Fold fold = fold_of(session, alone_in_its_room(rooms, session));
+    // Latest samples that all repeat earlier ones leave nothing new: the session out whole.
+    if (fold.latest_only && fold.split.validation.empty()) fold = fold_of(session, false);
     if (!fold.split.validation.empty()) folds.push_back(std::move(fold));
   }
   return folds;

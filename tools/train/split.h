@@ -36,13 +36,15 @@ Split time_split(const std::vector<Sample>& samples, const std::vector<int>& num
 struct Fold {
   int session;
   Split split;
+  bool latest_only = false;  // a session alone in its room: only its latest stretch held out
 };
 
 // A fold for each session that has something to validate: every sample of a class held by two
 // sessions or more lies in exactly one fold's validation. rooms (session_rooms' result, or empty
 // when the rooms are not told): a session alone in its room is validated only on its latest
-// stretch of every class, as time_split holds it out, its earlier samples trained on; left out
-// whole it would show the fold a room that the model written has seen.
+// stretch of every class, as time_split holds it out, its earlier samples trained on (left out
+// whole it would show the fold a room that the model written has seen); where that stretch holds
+// nothing but copies of earlier samples, it is left out whole.
 std::vector<Fold> session_folds(const std::vector<Sample>& samples, const std::vector<int>& numbers,
                                 double fraction, const std::vector<int>& rooms = {});
 

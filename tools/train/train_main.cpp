@@ -452,16 +452,14 @@ TemperatureWindow session_window(const SampleRoot& root, int session) {
 }
 
 // Whether some fold holds out only the latest samples of a session alone in its room.
-bool some_session_alone(const std::vector<Fold>& folds, const std::vector<int>& rooms) {
-  return std::any_of(folds.begin(), folds.end(),
-                     [&](const Fold& fold) { return alone_in_its_room(rooms, fold.session); });
+bool some_session_alone(const std::vector<Fold>& folds) {
+  return std::any_of(folds.begin(), folds.end(), [](const Fold& fold) { return fold.latest_only; });
 }
 
 // Leaves each session out in turn; see run_leaving_sessions_out.
 void describe_folds(const SampleRoot& root, const std::vector<int>& numbers,
-                    const std::vector<Fold>& folds, const std::vector<int>& rooms,
-                    const TrainOptions& options) {
-  const bool some_alone = some_session_alone(folds, rooms);
+                    const std::vector<Fold>& folds, const TrainOptions& options) {
+  const bool some_alone = some_session_alone(folds);
   std::cout << "validating by leaving one session out: " << folds.size()
             << " models, each trained without one session"
             << (some_alone ? " (a session alone in its room: without its latest samples)" : "")
@@ -496,10 +494,10 @@ void describe_folds(const SampleRoot& root, const std::vector<int>& numbers,
               << "): validated on its latest samples (--validation, " << options.validation
               << "), a figure of the same session that reads high on another day\n";
   }
-  for (size_t session = 0; session < root.sessions.size(); ++session) {
-    if (!alone_in_its_room(rooms, static_cast<int>(session))) continue;
-    std::cout << root.sessions[session] << " is the only session of its room (window "
-              << window_text(session_window(root, static_cast<int>(session)))
+  for (const Fold& fold : folds) {
+    if (!fold.latest_only) continue;
+    std::cout << root.sessions[fold.session] << " is the only session of its room (window "
+              << window_text(session_window(root, fold.session))
               << "): validated on its latest samples (--validation, " << options.validation
               << "), since the model written has seen that room; a figure of the same session "
                  "that reads high on another day\n";
@@ -547,9 +545,8 @@ std::vector<EpochStats> train_all(const SampleRoot& root, int epochs_kept, size_
 // held out, then the written model trained on every sample and calibrated alike (or, with
 // --ensemble=folds, the mean of the fold models).
 int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& numbers,
-                             const std::vector<Fold>& folds, const std::vector<int>& rooms,
-                             const TrainOptions& options) {
-  describe_folds(root, numbers, folds, rooms, options);
+                             const std::vector<Fold>& folds, const TrainOptions& options) {
+  describe_folds(root, numbers, folds, options);
   if (!options.fold_models.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options.fold_models, error);
@@ -561,8 +558,7 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   for (size_t k = 0; k < folds.size(); ++k) {
     const std::string& session = root.sessions[folds[k].session];
     std::cout << "fold " << k + 1 << " of " << folds.size() << ": "
-              << (alone_in_its_room(rooms, folds[k].session) ? "the latest samples of " + session
-                                                             : "without " + session)
+              << (folds[k].latest_only ? "the latest samples of " + session : "without " + session)
               << ", training on " << folds[k].split.train.size()
               << ", validating on " << folds[k].split.validation.size() << "\n";
     torch::manual_seed(options.seed);  // each fold starts as a training of its sessions alone
@@ -585,7 +581,7 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
     if (!options.fold_models.empty()) fold_file.commit();
     const std::string& session = root.sessions[folds[k].session];
     per_session.emplace_back(
-        alone_in_its_room(rooms, folds[k].session) ? session + " (its latest samples)" : session,
+        folds[k].latest_only ? session + " (its latest samples)" : session,
         check.judged);
     pooled.merge(check.judged);
   }
@@ -601,7 +597,7 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
     history = train_all(root, epochs_kept, folds.size(), temperature, options, model_file);
   }
 
-  const bool some_alone = some_session_alone(folds, rooms);
+  const bool some_alone = some_session_alone(folds);
   std::cout << "each session scored by the model trained without it"
             << (some_alone ? " (a session alone in its room: without its latest samples)" : "")
             << ":\n";
@@ -662,7 +658,7 @@ int run(TrainOptions options) {
       across_sessions
           ? run_leaving_sessions_out(
                 root, numbers, session_folds(root.samples, numbers, options.validation, rooms),
-                rooms, options)
+                options)
           : run_within_sessions(root, numbers, options);
   std::cout << "wrote " << options.output << " (" << std::filesystem::file_size(options.output)
             << " bytes) and " << options.png << "\n";
