@@ -29,7 +29,9 @@ TEST(CommandLines, Train) {
              EXPECT_EQ(o.variation.room, 0);
              EXPECT_EQ(o.variation.contrast, 0);
              EXPECT_EQ(o.variation.window, 0);
-             EXPECT_EQ(o.variation.size, 0.2);
+             EXPECT_EQ(o.variation.size, 0.2);  // wider for classes held at one place, once read
+             EXPECT_TRUE(o.size_by_classes);
+             EXPECT_TRUE(o.place_by_classes);
            }},
           // Options among the paths, each value after an = or as the next word.
           {{"--epochs", "010", "a", "--batch=4", "b", "--split", "time", "m.tflite", "--shift=2",
@@ -57,6 +59,8 @@ TEST(CommandLines, Train) {
              EXPECT_EQ(o.fold_models, "folds");
              EXPECT_EQ(o.variation.size, 1);
              EXPECT_EQ(o.variation.shift, 1.5);
+             EXPECT_FALSE(o.size_by_classes);
+             EXPECT_FALSE(o.place_by_classes);
              EXPECT_FALSE(o.calibrate_on_variations);
            }},
           // After "--" every word is a path.

@@ -207,6 +207,17 @@ TEST(WindowAuto, VariationIsDeterministicAndOnlyForFrameFiles) {
                            "place and angle, each pixel's offset and noise; the room, the hand's "
                            "warmth and the window as recorded)\n"),
             std::string::npos) << shape.out;
+  // The classes' hands are held at one place: the wider size and place, unless given.
+  EXPECT_NE(shape.out.find("frame variation: the hand's size by a factor of up to 1.3, its place "
+                           "by up to 0.75 sensor pixels (auto: the classes' hands are held at one "
+                           "place)\n"),
+            std::string::npos) << shape.out;
+  const Finished sized = run_command({HANDGLOW_TRAIN_BIN, dir.file("cool"), dir.file("sized.tflite"),
+                                      "--window=auto", "--epochs=1", "--threads=2", "--vary-size=0.1"});
+  ASSERT_EQ(sized.status, 0) << sized.err;
+  EXPECT_NE(sized.out.find("frame variation: the hand's size by a factor of up to 1.1, its place "
+                           "by up to 0.75 sensor pixels"),
+            std::string::npos) << sized.out;
   EXPECT_EQ(contents(dir.file("a.tflite")), contents(dir.file("b.tflite")));
   EXPECT_NE(contents(dir.file("a.tflite")), contents(dir.file("off.tflite")));
   EXPECT_NE(contents(dir.file("shape.tflite")), contents(dir.file("a.tflite")));
@@ -216,6 +227,7 @@ TEST(WindowAuto, VariationIsDeterministicAndOnlyForFrameFiles) {
   ASSERT_EQ(images.status, 0) << images.err;
   EXPECT_NE(images.out.find("frame files varied in the temperature domain: off (no frame files)\n"),
             std::string::npos) << images.out;
+  EXPECT_EQ(images.out.find("frame variation:"), std::string::npos) << images.out;
 
   // In-process: the same seed, the same variation; another seed, another; the window keeps
   // its direction.

@@ -22,6 +22,14 @@ struct FrameVariation {
   int window = 1;          // each end of the window moved by up to this many degrees
 };
 
+// The size and place ranges for classes held at one place and told apart by shape: on simulated
+// sessions like real ones, trained and calibrated on these, models were at most 4-7% confidently
+// wrong on another recording of their room where they had been 16-19%, about as often sure and
+// right; classes told apart by place lost a fifth of their sure answers, and keep
+// FrameVariation's.
+inline constexpr double kOnePlaceSize = 0.3;
+inline constexpr double kOnePlacePlace = 0.75;
+
 // Another day's hand alone: its size, place and angle, each pixel's offset and the noise; the
 // room, the hand's warmth and the window as recorded (with a window per root those are the
 // session's own already).

@@ -94,6 +94,7 @@ struct Words {
   std::vector<std::string> paths;  // the roots, then the output
   std::string split = "session", choose_epoch = "last", shift = "auto", vary_frames = "shape",
               calibration = "varied", ensemble = "off", near = "auto";
+  bool size_given = false, place_given = false;  // --vary-size, --vary-place
 };
 
 void define(CLI::App& app, TrainOptions& options, Words& words) {
@@ -169,12 +170,16 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
   app.add_option("--vary-size", options.variation.size,
                  "the hand nearer or farther in --vary-frames and the calibration's\n"
                  "variations: its size scaled by a factor of up to 1+F either way\n"
-                 "(default 0.2)")
-      ->type_name("F")->check(decimal([](double x) { return x >= 0 && x <= 3; }, "from 0 to 3"));
+                 "(default 0.3 when the classes' hands are held at one place, as\n"
+                 "--shift=auto tells it, else 0.2)")
+      ->type_name("F")->check(decimal([](double x) { return x >= 0 && x <= 3; }, "from 0 to 3"))
+      ->each([&words](const std::string&) { words.size_given = true; });
   app.add_option("--vary-place", options.variation.shift,
                  "the hand moved in --vary-frames and the calibration's variations\n"
-                 "by up to P sensor pixels each way (default 0.5)")
-      ->type_name("P")->check(decimal([](double x) { return x >= 0 && x <= 3; }, "from 0 to 3"));
+                 "by up to P sensor pixels each way (default 0.75 when the classes'\n"
+                 "hands are held at one place, else 0.5)")
+      ->type_name("P")->check(decimal([](double x) { return x >= 0 && x <= 3; }, "from 0 to 3"))
+      ->each([&words](const std::string&) { words.place_given = true; });
   app.add_option("--label-smoothing", options.soft.label_smoothing,
                  "train towards targets with this share spread over every class\n"
                  "(default 0: off)")
@@ -261,6 +266,8 @@ TrainOptions parse_train_options(const std::vector<std::string>& args) {
                                                             : EpochChoice::last;
   options.shift_by_classes = words.shift == "auto";
   if (!options.shift_by_classes) options.augmentation.shift = words.shift[0] - '0';
+  options.size_by_classes = !words.size_given;
+  options.place_by_classes = !words.place_given;
   options.vary_frames = words.vary_frames != "off";
   if (words.vary_frames == "on") {  // the room, the hand's warmth and the window varied too
     const FrameVariation full;

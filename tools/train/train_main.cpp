@@ -623,6 +623,26 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   return 0;
 }
 
+// --vary-size and --vary-place not given: the wider ranges when the classes' hands are held at
+// one place (as --shift=auto tells it), for frame files, which alone are varied.
+void choose_variation(TrainOptions& options, const SampleRoot& root) {
+  if (!options.size_by_classes && !options.place_by_classes) return;
+  if (std::none_of(root.samples.begin(), root.samples.end(),
+                   [](const Sample& sample) { return sample.frame.has_value(); })) {
+    return;
+  }
+  const ShiftChoice place = choose_shift(root.samples, every_sample(root));
+  const bool one_place = place.distance >= 0 && place.shift > 0;
+  if (one_place && options.size_by_classes) options.variation.size = kOnePlaceSize;
+  if (one_place && options.place_by_classes) options.variation.shift = kOnePlacePlace;
+  printf("frame variation: the hand's size by a factor of up to %g, its place by up to %g sensor "
+         "pixels (%s)\n",
+         1 + options.variation.size, options.variation.shift,
+         one_place ? "auto: the classes' hands are held at one place"
+                   : "auto: the classes are told apart by place");
+  fflush(stdout);
+}
+
 // --near=auto: the bound chosen from the sessions as read (near_choice.h), and why.
 void choose_bound(TrainOptions& options, const SampleRoot& root) {
   if (!options.near_auto) return;
@@ -642,6 +662,7 @@ int run(TrainOptions options) {
   const std::vector<int> numbers = silhouette_numbers(root.samples);
   warn_thin_classes(root, numbers);
   choose_bound(options, root);
+  choose_variation(options, root);
   torch::set_num_threads(options.threads);
   GestureNet shape(kGestureClasses, options.dropout);
   std::cout << "network: " << kNetworkDescription << "; " << weight_count(shape) << " weights\n";

@@ -42,6 +42,9 @@ struct TrainOptions {
   // the sure answers and cut the most a session was confidently wrong from 5-6% to under 1.5%.
   bool vary_frames = true;
   FrameVariation variation = shape_variation();  // its ranges; --vary-frames=on adds the room's
+  // --vary-size and --vary-place not given: the wider ranges for classes held at one place
+  // (frame_variation.h), chosen once the samples are read.
+  bool size_by_classes = true, place_by_classes = true;
   SoftTargets soft;  // label smoothing and mixup: off unless asked for
   // Leaving sessions out: the temperature the highest that keeps every held-out session's
   // confidently wrong share within kSessionWrongBound, rather than the pooled gain's best.
