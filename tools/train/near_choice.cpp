@@ -12,8 +12,7 @@ NearChoice choose_near(const std::vector<Sample>& samples, int sessions, bool wi
   if (rooms.empty()) {
     return {-1, "no bound: captured images carry no temperatures to tell the sessions' rooms by"};
   }
-  std::vector<std::optional<TemperatureWindow>> windows(static_cast<size_t>(sessions));
-  for (const Sample& sample : samples) windows[static_cast<size_t>(sample.session)] = sample.window;
+  const auto windows = session_windows(samples, sessions);
   int apart = 0;  // the farthest apart two sessions' low or high ends lie
   std::string listed;
   for (const auto& a : windows) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 
 namespace {
 
@@ -12,14 +11,20 @@ bool one_room(const TemperatureWindow& a, const TemperatureWindow& b) {
 
 }  // namespace
 
+std::vector<std::optional<TemperatureWindow>> session_windows(const std::vector<Sample>& samples,
+                                                              int sessions) {
+  std::vector<std::optional<TemperatureWindow>> windows(static_cast<size_t>(sessions));
+  for (const Sample& sample : samples) windows[static_cast<size_t>(sample.session)] = sample.window;
+  return windows;
+}
+
 std::vector<int> session_rooms(const std::vector<Sample>& samples, int sessions,
                                bool window_per_root) {
   if (!window_per_root) return {};
-  std::vector<std::optional<TemperatureWindow>> windows(static_cast<size_t>(sessions));
-  for (const Sample& sample : samples) {
-    if (!sample.frame) return {};
-    windows[static_cast<size_t>(sample.session)] = sample.window;
+  if (std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return !s.frame; })) {
+    return {};
   }
+  const auto windows = session_windows(samples, sessions);
   std::vector<int> rooms(static_cast<size_t>(sessions), -1);
   int count = 0;
   for (size_t s = 0; s < windows.size(); ++s) {

@@ -2,6 +2,7 @@
 // for each from its own recordings (--window=auto): a warmer room's window lies higher.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "sample_root.h"
@@ -10,6 +11,11 @@
 // two simulated days in one room differed by a degree, and a real room ranged over 5 °C in a
 // day (its coolest pixels less); the warm room's window lay 4 to 6 degrees from the cool one's.
 inline constexpr int kOneRoomDegrees = 3;
+
+// The window each session's samples were rendered over (numbered 0 to sessions - 1), none for a
+// session without samples.
+std::vector<std::optional<TemperatureWindow>> session_windows(const std::vector<Sample>& samples,
+                                                              int sessions);
 
 // The room of each session (numbered 0 to sessions - 1), in the order the sessions first show a
 // room: a session joins the first room whose every session's window lies within kOneRoomDegrees

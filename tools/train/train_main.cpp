@@ -443,14 +443,6 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
   return 0;
 }
 
-// The window a session's frame files were rendered over (--window=auto).
-TemperatureWindow session_window(const SampleRoot& root, int session) {
-  for (const Sample& sample : root.samples) {
-    if (sample.session == session) return sample.window;
-  }
-  return {};
-}
-
 // Whether some fold holds out only the latest samples of a session alone in its room.
 bool some_session_alone(const std::vector<Fold>& folds) {
   return std::any_of(folds.begin(), folds.end(), [](const Fold& fold) { return fold.latest_only; });
@@ -497,7 +489,8 @@ void describe_folds(const SampleRoot& root, const std::vector<int>& numbers,
   for (const Fold& fold : folds) {
     if (!fold.latest_only) continue;
     std::cout << root.sessions[fold.session] << " is the only session of its room (window "
-              << window_text(session_window(root, fold.session))
+              << window_text(*session_windows(root.samples, static_cast<int>(root.sessions.size()))
+                                  [static_cast<size_t>(fold.session)])
               << "): validated on its latest samples (--validation, " << options.validation
               << "), since the model written has seen that room; a figure of the same session "
                  "that reads high on another day\n";
