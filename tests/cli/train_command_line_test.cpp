@@ -32,12 +32,13 @@ TEST(CommandLines, Train) {
              EXPECT_EQ(o.variation.size, 0.2);  // wider for classes held at one place, once read
              EXPECT_TRUE(o.size_by_classes);
              EXPECT_TRUE(o.place_by_classes);
+             EXPECT_EQ(o.members, 1);
            }},
           // Options among the paths, each value after an = or as the next word.
           {{"--epochs", "010", "a", "--batch=4", "b", "--split", "time", "m.tflite", "--shift=2",
             "--mirror=0:2,3:4", "--window=18,26", "--png=p.png", "--vary-frames=on", "--choose-epoch=best",
             "--learning-rate=1e-3", "--zoom", "0.5", "--seed=7", "--threads=2", "--fold-models=folds",
-            "--vary-size=1", "--vary-place", "1.5", "--calibration=pooled"},
+            "--vary-size=1", "--vary-place", "1.5", "--calibration=pooled", "--members=4"},
            [](const TrainOptions& o) {
              EXPECT_EQ(o.roots, (Words{"a", "b"}));
              EXPECT_EQ(o.epochs, 10);
@@ -62,6 +63,7 @@ TEST(CommandLines, Train) {
              EXPECT_FALSE(o.size_by_classes);
              EXPECT_FALSE(o.place_by_classes);
              EXPECT_FALSE(o.calibrate_on_variations);
+             EXPECT_EQ(o.members, 4);
            }},
           // After "--" every word is a path.
           {{"a", "m.tflite", "--mirror=keep", "--window=auto", "--vary-frames=off", "--",
@@ -81,6 +83,8 @@ TEST(CommandLines, Train) {
           {{"a", "m.tflite", "--epochs=x"}, "--epochs: not a number: 'x'"},
           {{"a", "m.tflite", "--epochs=0"}, "--epochs: 0 is outside 1 to 100000"},
           {{"a", "m.tflite", "--threads=1025"}, "--threads: 1025 is outside 1 to 1024"},
+          {{"a", "m.tflite", "--members=0"}, "--members: 0 is outside 1 to 16"},
+          {{"a", "m.tflite", "--members=17"}, "--members: 17 is outside 1 to 16"},
           {{"a", "m.tflite", "--learning-rate=inf"}, "--learning-rate: must be a positive number, not inf"},
           {{"a", "m.tflite", "--validation=1"}, "--validation: must be at least 0 and below 1, not 1"},
           {{"a", "m.tflite", "--vary-size=4"}, "--vary-size: must be from 0 to 3, not 4"},

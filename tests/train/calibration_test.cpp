@@ -118,4 +118,26 @@ TEST(Calibration, EachSessionKeepsEverySessionWithinTheBound) {
   EXPECT_EQ(fit_temperature_each_session({}, {}, {}, kClasses), 1);
 }
 
+// Two networks of another day, each sure of its own 30% of mistakes, seldom of the same ones:
+// their mean is unsure where they disagree, so that the temperature fitted on it keeps more
+// sure right answers for fewer sure mistakes than either member's own. One member is the single
+// network's fit.
+TEST(Calibration, TheMeanOfTwoNetworksIsSureOfFewerOfTheirMistakes) {
+  std::vector<float> first, second;
+  std::vector<int> labels, same;
+  make(first, labels, 3000, 0.3, 9, 6, 1);
+  make(second, same, 3000, 0.3, 9, 6, 2);
+  ASSERT_EQ(labels, same);
+  const std::vector<std::vector<float>> both{first, second};
+  const double t = fit_ensemble_temperature(both, labels, kClasses);
+  const SureAnswers mean = sure_answers_at(both, labels, kClasses, t);
+  for (const std::vector<float>* one : {&first, &second}) {
+    const double own = fit_temperature(*one, labels, kClasses);
+    const SureAnswers alone = sure_answers_at({*one}, labels, kClasses, own);
+    EXPECT_LT(mean.wrong, alone.wrong) << "T " << t << " against " << own;
+    EXPECT_GT(mean.right - kWrongCost * mean.wrong, alone.right - kWrongCost * alone.wrong);
+    EXPECT_EQ(fit_ensemble_temperature({*one}, labels, kClasses), own);
+  }
+}
+
 }  // namespace

@@ -391,6 +391,43 @@ TEST(TrainAcrossSessions, AnEnsembleOfTheFoldsScoresTheirMean) {
   EXPECT_EQ(eval.status, 0) << eval.err;
 }
 
+// --members=2 writes the mean of two networks, from the run's seed and the one 1000 above, as
+// one graph: captured images of one session get no calibration, so its scores are the mean of
+// the two networks trained alone.
+TEST(TrainMembers, TheModelScoresTheMeanOfItsNetworks) {
+  ScratchDir dir;
+  write_blob_root(dir.file("day"), 12, 3, 61);
+  const auto train = [&](const std::string& model, std::vector<std::string> options) {
+    std::vector<std::string> command{HANDGLOW_TRAIN_BIN, dir.file("day"), dir.file(model),
+                                     "--epochs=5", "--threads=2"};
+    command.insert(command.end(), options.begin(), options.end());
+    return run_command(command);
+  };
+  const Finished both = train("both.tflite", {"--members=2", "--seed=3"});
+  ASSERT_EQ(both.status, 0) << both.err << both.out;
+  EXPECT_NE(both.out.find("8166 weights; the model the mean of 2 such networks' scores, each "
+                          "trained from its own seed (--members)\n"),
+            std::string::npos) << both.out;
+  ASSERT_EQ(train("first.tflite", {"--seed=3"}).status, 0);
+  ASSERT_EQ(train("second.tflite", {"--seed=1003"}).status, 0);
+
+  std::mt19937 rng(9);
+  for (int label = 0; label < 3; ++label) {
+    const cv::Mat silhouette = blob_silhouette(label, rng);
+    const std::vector<float> mean = model_scores(dir.file("both.tflite"), silhouette),
+                             first = model_scores(dir.file("first.tflite"), silhouette),
+                             second = model_scores(dir.file("second.tflite"), silhouette);
+    ASSERT_EQ(mean.size(), static_cast<size_t>(kGestureClasses));
+    ASSERT_EQ(first.size(), mean.size());
+    ASSERT_EQ(second.size(), mean.size());
+    for (int k = 0; k < kGestureClasses; ++k) {
+      EXPECT_NEAR(mean[k], (first[k] + second[k]) / 2, 1e-5) << k;
+    }
+  }
+  std::string path = dir.file("both.tflite");
+  EXPECT_EQ(model_init(path.data()), 0);
+}
+
 TEST_F(TrainTool, EvalFindsTheModelAccurateOnItsRoot) {
   ASSERT_EQ(run_->status, 0) << run_->err;
   const Finished eval = run_command({HANDGLOW_EVAL_BIN, model(), root()});

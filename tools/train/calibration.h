@@ -19,6 +19,10 @@ inline constexpr double kWrongCost = 9;
 // is never made surer than it was trained to be. The same logits give the same temperature.
 double fit_temperature(const std::vector<float>& logits, const std::vector<int>& labels,
                        int classes);
+// The same for an ensemble: members[m] holds member m's logits of the same samples, and an
+// answer is the mean of the members' scores, each member's logits divided by the temperature.
+double fit_ensemble_temperature(const std::vector<std::vector<float>>& members,
+                                const std::vector<int>& labels, int classes);
 
 // The most that a held-out session may be confidently wrong at the temperature that
 // fit_temperature_each_session chooses: a wrong gesture in one frame of 20.
@@ -31,3 +35,14 @@ inline constexpr double kSessionWrongBound = 0.05;
 double fit_temperature_each_session(const std::vector<float>& logits,
                                     const std::vector<int>& labels,
                                     const std::vector<int>& sessions, int classes);
+double fit_ensemble_temperature_each_session(const std::vector<std::vector<float>>& members,
+                                             const std::vector<int>& labels,
+                                             const std::vector<int>& sessions, int classes);
+
+// The answers that handglow acts on, right and wrong, of an ensemble's mean scores with each
+// member's logits divided by temperature.
+struct SureAnswers {
+  int right = 0, wrong = 0;
+};
+SureAnswers sure_answers_at(const std::vector<std::vector<float>>& members,
+                            const std::vector<int>& labels, int classes, double temperature);

@@ -205,6 +205,12 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
                  "as the model (folds), one graph, instead of a model trained on\n"
                  "all sessions (off, default)")
       ->type_name("off|folds")->check(one_of({"off", "folds"}));
+  app.add_option("--members", options.members,
+                 "train N networks, each from its own seed, and write the mean\n"
+                 "of their scores as the model, one graph (default 1): a figure\n"
+                 "that moves less with the seed, for N times the training and\n"
+                 "the model's cost a frame")
+      ->type_name("N")->transform(count(1, kMostMembers));
   app.add_option("--near", words.near,
                  "a frame that differs from every silhouette of training in more\n"
                  "than N sensor pixels gets no score of 0.9: unsure instead of\n"

@@ -209,7 +209,7 @@ ShiftChoice training_shift(const SampleRoot& root, const std::vector<int>& train
 }
 
 Training train_network(GestureNet& net, const SampleRoot& root, const Split& split,
-                        const TrainOptions& options) {
+                        const TrainOptions& options, bool describe = true) {
   Augmentation a = options.augmentation;
   std::string why;
   if (options.shift_by_classes) {
@@ -224,10 +224,12 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
               : std::string(" (auto: two classes' hands are held ") + distance +
                     " sensor pixels apart; a shift could make one the other)";
   }
-  std::cout << "augmentation: shifts up to " << a.shift << " sensor pixel(s)" << why << ", zoom up to "
-            << a.zoom << ", outline changes " << a.outline << ", mirroring " << (a.mirror ? "on" : "off") << "; dropout "
-            << options.dropout << ", weight decay " << options.weight_decay << "\n";
-  if (options.soft.any()) {
+  if (describe) {
+    std::cout << "augmentation: shifts up to " << a.shift << " sensor pixel(s)" << why << ", zoom up to "
+              << a.zoom << ", outline changes " << a.outline << ", mirroring " << (a.mirror ? "on" : "off") << "; dropout "
+              << options.dropout << ", weight decay " << options.weight_decay << "\n";
+  }
+  if (describe && options.soft.any()) {
     std::cout << "targets: label smoothing " << options.soft.label_smoothing << ", mixup "
               << options.soft.mixup << "\n";
   }
@@ -235,13 +237,15 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
   frames.on = options.vary_frames &&
               std::any_of(root.samples.begin(), root.samples.end(),
                           [](const Sample& sample) { return sample.frame.has_value(); });
-  std::cout << "frame files varied in the temperature domain: "
-            << (frames.on ? "on" : options.vary_frames ? "off (no frame files)" : "off");
-  if (frames.on && frames.room == 0 && frames.contrast == 0 && frames.window == 0) {
-    std::cout << " (the hand's size, place and angle, each pixel's offset and noise; the room, "
-                 "the hand's warmth and the window as recorded)";
+  if (describe) {
+    std::cout << "frame files varied in the temperature domain: "
+              << (frames.on ? "on" : options.vary_frames ? "off (no frame files)" : "off");
+    if (frames.on && frames.room == 0 && frames.contrast == 0 && frames.window == 0) {
+      std::cout << " (the hand's size, place and angle, each pixel's offset and noise; the room, "
+                   "the hand's warmth and the window as recorded)";
+    }
+    std::cout << "\n";
   }
-  std::cout << "\n";
   Progress progress(std::cout, isatty(STDOUT_FILENO), options.epochs);
   const auto start = std::chrono::steady_clock::now();
   const Training training =
@@ -263,6 +267,32 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
     }
   }
   return training;
+}
+
+// The seed of ensemble member j: the run's own for the first, so that one member trains as a
+// single network does.
+uint64_t member_seed(uint64_t seed, int member) {
+  return seed + kMemberSeedStep * static_cast<uint64_t>(member);
+}
+
+// The --members networks of one training, each from its own seed; the first's training (its
+// curves and kept epoch) stands for them.
+struct Members {
+  std::vector<GestureNet> nets;
+  Training first;
+};
+
+Members train_members(const SampleRoot& root, const Split& split, const TrainOptions& options) {
+  Members members;
+  for (int j = 0; j < options.members; ++j) {
+    TrainOptions member = options;
+    member.seed = member_seed(options.seed, j);
+    torch::manual_seed(member.seed);
+    members.nets.emplace_back(kGestureClasses, options.dropout);
+    const Training training = train_network(members.nets.back(), root, split, member, j == 0);
+    if (j == 0) members.first = training;
+  }
+  return members;
 }
 
 // Writes the model, with the window it was trained over, into the file's temporary name and
@@ -303,35 +333,27 @@ std::string picture_failure(const TrainOptions& options) {
          printable(options.output) + " left as it was";
 }
 
-// What the calibration did on the held-out samples, judged as libtorch scores them.
-struct SureCounts {
-  int right = 0, wrong = 0;
-};
-
-SureCounts sure_counts(const torch::Tensor& logits, const std::vector<int>& labels,
-                       double temperature) {
-  const torch::Tensor scores = torch::softmax(logits / temperature, 1).contiguous();
-  const float* data = scores.data_ptr<float>();
-  SureCounts counts;
-  for (size_t i = 0; i < labels.size(); ++i) {
-    const Decision decision = decide(data + i * kGestureClasses);
-    if (!decision.confident) continue;
-    ++(decision.best == labels[i] ? counts.right : counts.wrong);
+// Each member's logits of the same samples, as the calibration takes them.
+std::vector<std::vector<float>> member_values(const std::vector<torch::Tensor>& logits) {
+  std::vector<std::vector<float>> values;
+  for (const torch::Tensor& member : logits) {
+    const torch::Tensor all = member.contiguous();
+    values.emplace_back(all.data_ptr<float>(), all.data_ptr<float>() + all.numel());
   }
-  return counts;
+  return values;
 }
 
-// The temperature fitted on these logits of samples that the scoring model did not train on
-// (held_by: the held-out session of each, for --calibration=each-session), and what it did.
-double fit_and_report(const torch::Tensor& logits, const std::vector<int>& labels,
+// The temperature fitted on each member's logits of samples that the scoring model did not
+// train on (held_by: the held-out session of each, for --calibration=each-session), and what
+// it did.
+double fit_and_report(const std::vector<torch::Tensor>& logits, const std::vector<int>& labels,
                       const std::vector<int>& held_by, int varied, const TrainOptions& options,
                       const char* samples_name) {
-  const torch::Tensor all = logits.contiguous();
-  const std::vector<float> values(all.data_ptr<float>(), all.data_ptr<float>() + all.numel());
+  const std::vector<std::vector<float>> values = member_values(logits);
   const double temperature =
       options.calibrate_each_session
-          ? fit_temperature_each_session(values, labels, held_by, kGestureClasses)
-          : fit_temperature(values, labels, kGestureClasses);
+          ? fit_ensemble_temperature_each_session(values, labels, held_by, kGestureClasses)
+          : fit_ensemble_temperature(values, labels, kGestureClasses);
   if (options.calibrate_each_session) {
     std::cout << "calibration: the temperature keeping every held-out session at most "
               << 100 * kSessionWrongBound << "% confidently wrong where one does\n";
@@ -340,7 +362,8 @@ double fit_and_report(const torch::Tensor& logits, const std::vector<int>& label
     std::cout << "calibration: on the " << samples_name << " and a variation of each of their "
               << varied << " frames as another day may bring it\n";
   }
-  const SureCounts before = sure_counts(all, labels, 1), after = sure_counts(all, labels, temperature);
+  const SureAnswers before = sure_answers_at(values, labels, kGestureClasses, 1),
+                    after = sure_answers_at(values, labels, kGestureClasses, temperature);
   const int n = static_cast<int>(labels.size());
   printf("calibration: the logits divided by %.2f, fitted on the %s; right with a "
          "score of 0.9 or more %s before, %s after; confident and wrong %s before, %s after\n",
@@ -349,20 +372,27 @@ double fit_and_report(const torch::Tensor& logits, const std::vector<int>& label
   return temperature;
 }
 
-double calibrate(std::vector<GestureNet>& nets, const SampleRoot& root,
+// Every member of every fold scores the same samples (its fold's held-out ones and their
+// variations, made from the run's seed), so that the members' scores can be averaged.
+double calibrate(std::vector<Members>& folds_members, const SampleRoot& root,
                  const std::vector<Fold>& folds, const TrainOptions& options) {
-  std::vector<torch::Tensor> logits;
+  std::vector<std::vector<torch::Tensor>> logits(options.members);
   std::vector<int> labels, held_by;
   int varied = 0;
   for (size_t k = 0; k < folds.size(); ++k) {
-    CalibrationSamples fold =
-        calibration_samples(nets[k], root.samples, folds[k].split.validation, options, k);
-    varied += fold.varied;
-    logits.push_back(fold.logits);
-    held_by.insert(held_by.end(), fold.labels.size(), static_cast<int>(k));
-    labels.insert(labels.end(), fold.labels.begin(), fold.labels.end());
+    for (int j = 0; j < options.members; ++j) {
+      CalibrationSamples fold = calibration_samples(folds_members[k].nets[j], root.samples,
+                                                    folds[k].split.validation, options, k);
+      logits[j].push_back(fold.logits);
+      if (j > 0) continue;
+      varied += fold.varied;
+      held_by.insert(held_by.end(), fold.labels.size(), static_cast<int>(k));
+      labels.insert(labels.end(), fold.labels.begin(), fold.labels.end());
+    }
   }
-  return fit_and_report(torch::cat(logits), labels, held_by, varied, options, "held-out samples");
+  std::vector<torch::Tensor> members;
+  for (const std::vector<torch::Tensor>& member : logits) members.push_back(torch::cat(member));
+  return fit_and_report(members, labels, held_by, varied, options, "held-out samples");
 }
 
 // --near: the model unsure of frames unlike every silhouette it trained on.
@@ -397,31 +427,36 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
                         "each session instead\n");
   }
   const Split split = split_root(root, numbers, options);
-  torch::manual_seed(options.seed);
-  GestureNet net(kGestureClasses, options.dropout);
-  const std::vector<EpochStats> history = train_network(net, root, split, options).history;
+  Members members = train_members(root, split, options);
+  const std::vector<EpochStats>& history = members.first.history;
   // Another day's shifts, made on the validation samples' frames, stand in for a session that
   // training did not see.
-  const CalibrationSamples held =
-      options.calibrate_on_variations && !split.validation.empty()
-          ? calibration_samples(net, root.samples, split.validation, options, 0)
-          : CalibrationSamples{};
+  std::vector<torch::Tensor> held_logits;
+  CalibrationSamples held;
+  if (options.calibrate_on_variations && !split.validation.empty()) {
+    for (GestureNet& net : members.nets) {
+      held = calibration_samples(net, root.samples, split.validation, options, 0);
+      held_logits.push_back(held.logits);
+    }
+  }
   if (held.varied > 0) {
-    divide_logits(net, fit_and_report(held.logits, held.labels, {}, held.varied, options,
-                                      "validation samples"));
+    const double temperature =
+        fit_and_report(held_logits, held.labels, {}, held.varied, options, "validation samples");
+    for (GestureNet& net : members.nets) divide_logits(net, temperature);
   } else {
     std::cout << "calibration: none, for it needs a session that training did not see"
               << (options.calibrate_on_variations ? " or frames to vary" : "") << "\n";
   }
-  bound_to_training(net, root, split.train, options);
-  describe_bound(net);
+  for (GestureNet& net : members.nets) bound_to_training(net, root, split.train, options);
+  describe_bound(members.nets.front());
 
   // Without validation samples the written model is checked on the training samples.
   const std::vector<int>& checked = split.validation.empty() ? split.train : split.validation;
   const char* const checked_name = split.validation.empty() ? "training" : "validation";
   // Both files whole under temporary names first: a failure leaves the old model and picture.
   PendingFile model_file(options.output), picture_file(options.png);
-  const Check check = write_model({net}, root, checked, checked_name, model_file, options.output);
+  const Check check =
+      write_model(members.nets, root, checked, checked_name, model_file, options.output);
   std::string meaning = kSameSession;
   if (split.validation.empty()) {
     meaning = "these are the training samples (--validation=0): the figure says nothing of "
@@ -523,15 +558,14 @@ std::vector<EpochStats> train_all(const SampleRoot& root, int epochs_kept, size_
   if (options.epoch_choice != EpochChoice::last) std::cout << ", the mean of the folds' kept epochs";
   std::cout << "\n";
   const std::vector<int> all = every_sample(root);
-  torch::manual_seed(options.seed);
-  GestureNet net(kGestureClasses, options.dropout);
-  const std::vector<EpochStats> history =
-      train_network(net, root, {all, {}}, final_options).history;
-  divide_logits(net, temperature);
-  bound_to_training(net, root, all, options);
-  describe_bound(net);
-  write_model({net}, root, all, "training", model_file, options.output);
-  return history;
+  Members members = train_members(root, {all, {}}, final_options);
+  for (GestureNet& net : members.nets) {
+    divide_logits(net, temperature);
+    bound_to_training(net, root, all, options);
+  }
+  describe_bound(members.nets.front());
+  write_model(members.nets, root, all, "training", model_file, options.output);
+  return members.first.history;
 }
 
 // Each session scored by a model trained on the others, the scores calibrated on what they
@@ -545,7 +579,7 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
     std::filesystem::create_directories(options.fold_models, error);
     if (error) throw Failure("cannot make " + options.fold_models + ": " + error.message());
   }
-  std::vector<GestureNet> nets;
+  std::vector<Members> nets;  // each fold's members
   std::vector<EpochStats> last_history;  // the last fold's, for the picture of an ensemble
   int epochs_kept = 0;
   for (size_t k = 0; k < folds.size(); ++k) {
@@ -554,23 +588,24 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
               << (folds[k].latest_only ? "the latest samples of " + session : "without " + session)
               << ", training on " << folds[k].split.train.size()
               << ", validating on " << folds[k].split.validation.size() << "\n";
-    torch::manual_seed(options.seed);  // each fold starts as a training of its sessions alone
-    nets.emplace_back(kGestureClasses, options.dropout);
-    const Training training = train_network(nets.back(), root, folds[k].split, options);
-    epochs_kept += training.chosen_epoch;
-    last_history = training.history;
+    // Each fold starts as a training of its sessions alone, from the run's seeds.
+    nets.push_back(train_members(root, folds[k].split, options));
+    epochs_kept += nets.back().first.chosen_epoch;
+    last_history = nets.back().first.history;
   }
   const double temperature = calibrate(nets, root, folds, options);
 
   ConfusionMatrix pooled;
   std::vector<std::pair<std::string, ConfusionMatrix>> per_session;
   for (size_t k = 0; k < folds.size(); ++k) {
-    divide_logits(nets[k], temperature);
-    bound_to_training(nets[k], root, folds[k].split.train, options);
+    for (GestureNet& net : nets[k].nets) {
+      divide_logits(net, temperature);
+      bound_to_training(net, root, folds[k].split.train, options);
+    }
     const std::string path = fold_model_path(options, folds[k].session);
     PendingFile fold_file(path);
     const Check check =
-        write_model({nets[k]}, root, folds[k].split.validation, "held-out", fold_file, path);
+        write_model(nets[k].nets, root, folds[k].split.validation, "held-out", fold_file, path);
     if (!options.fold_models.empty()) fold_file.commit();
     const std::string& session = root.sessions[folds[k].session];
     per_session.emplace_back(
@@ -585,7 +620,9 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
     std::cout << "the model written: the mean of the " << folds.size()
               << " fold models' scores, each calibrated alike\n";
     history = last_history;
-    write_model(nets, root, every_sample(root), "training", model_file, options.output);
+    std::vector<GestureNet> every;
+    for (const Members& fold : nets) every.insert(every.end(), fold.nets.begin(), fold.nets.end());
+    write_model(every, root, every_sample(root), "training", model_file, options.output);
   } else {
     history = train_all(root, epochs_kept, folds.size(), temperature, options, model_file);
   }
@@ -658,7 +695,12 @@ int run(TrainOptions options) {
   choose_variation(options, root);
   torch::set_num_threads(options.threads);
   GestureNet shape(kGestureClasses, options.dropout);
-  std::cout << "network: " << kNetworkDescription << "; " << weight_count(shape) << " weights\n";
+  std::cout << "network: " << kNetworkDescription << "; " << weight_count(shape) << " weights";
+  if (options.members > 1) {
+    std::cout << "; the model the mean of " << options.members
+              << " such networks' scores, each trained from its own seed (--members)";
+  }
+  std::cout << "\n";
 
   const auto sessions = sessions_per_class(root.samples);
   const bool across_sessions =

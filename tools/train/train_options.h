@@ -56,6 +56,11 @@ struct TrainOptions {
   // Leaving sessions out: the written model is the mean of the fold models' calibrated scores
   // instead of a model trained on every session.
   bool ensemble_folds = false;
+  // The networks trained from seeds of their own and averaged into the model. On simulated
+  // sessions of another day one network's sure right share moved by up to 48 points with the
+  // seed; the mean of four moved less but was as often right and wrong on average, for four
+  // times the training and the model's cost a frame: one by default.
+  int members = 1;
   // --near: a frame that differs from every training silhouette in more than this many sensor
   // pixels gets no score of 0.9 (near_training.h); below 0, no such bound. With near_auto
   // (--near=auto, the default) it is chosen from the sessions once they are read (near_choice.h).
@@ -63,6 +68,11 @@ struct TrainOptions {
   bool near_auto = true;
   bool help = false;
 };
+
+// The most networks --members takes: each adds a training and a pass per frame.
+inline constexpr int kMostMembers = 16;
+// Member j trains from the seed --seed + j * kMemberSeedStep, the first from --seed itself.
+inline constexpr uint64_t kMemberSeedStep = 1000;
 
 using UsageError = cli::UsageError;
 
