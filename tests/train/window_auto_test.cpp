@@ -125,7 +125,8 @@ TEST(WindowAuto, TheModelRecordsItsWindowAndEvalWarnsAboutAnother) {
   }
   EXPECT_NE(trained.out.find("\nthis is the figure to expect on another day in a room that training "
                              "has seen, but of a session alone in its room it is of its latest "
-                             "samples and reads high: record a second session in each room"),
+                             "samples, which say little of another day there: record a second "
+                             "session in each room"),
             std::string::npos) << trained.out;
 
   const Finished same = run_command({HANDGLOW_EVAL_BIN, per_root, dir.file("warm"), "--window=auto"});

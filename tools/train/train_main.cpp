@@ -527,8 +527,8 @@ void describe_folds(const SampleRoot& root, const std::vector<int>& numbers,
               << window_text(*session_windows(root.samples, static_cast<int>(root.sessions.size()))
                                   [static_cast<size_t>(fold.session)])
               << "): validated on its latest samples (--validation, " << options.validation
-              << "), since the model written has seen that room; a figure of the same session "
-                 "that reads high on another day\n";
+              << "), since the model written has seen that room; a figure of the same session, "
+                 "which says little of another day there\n";
   }
   warn_thin_validation(classes, options);
 }
@@ -638,8 +638,8 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   print_headline(std::cout, pooled,
                  some_alone ? "this is the figure to expect on another day in a room that training "
                               "has seen, but of a session alone in its room it is of its latest "
-                              "samples and reads high: record a second session in each room for a "
-                              "figure that predicts one"
+                              "samples, which say little of another day there: record a second "
+                              "session in each room for a figure that predicts one"
                  : one_room ? "this is the figure to expect on another day in the same room: no "
                               "session was scored by a model that had seen it; in another room "
                               "expect fewer sure answers"
