@@ -408,6 +408,7 @@ TEST(TrainMembers, TheModelScoresTheMeanOfItsNetworks) {
   EXPECT_NE(both.out.find("8166 weights; the model the mean of 2 such networks' scores, each "
                           "trained from its own seed (--members)\n"),
             std::string::npos) << both.out;
+  EXPECT_NE(both.out.find("s (network 2 of 2)\n"), std::string::npos) << both.out;
   ASSERT_EQ(train("first.tflite", {"--seed=3"}).status, 0);
   ASSERT_EQ(train("second.tflite", {"--seed=1003"}).status, 0);
 

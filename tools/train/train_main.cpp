@@ -208,8 +208,10 @@ ShiftChoice training_shift(const SampleRoot& root, const std::vector<int>& train
   return choose_shift(root.samples, train);
 }
 
+// member: which of --members this network is, from 0; the first describes the training.
 Training train_network(GestureNet& net, const SampleRoot& root, const Split& split,
-                        const TrainOptions& options, bool describe = true) {
+                        const TrainOptions& options, int member = 0) {
+  const bool describe = member == 0;
   Augmentation a = options.augmentation;
   std::string why;
   if (options.shift_by_classes) {
@@ -254,7 +256,11 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
              options.seed, a, options.epoch_choice, frames, options.soft},
             progress);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  printf("training took %.1f s\n", took.count());
+  if (options.members > 1) {
+    printf("training took %.1f s (network %d of %d)\n", took.count(), member + 1, options.members);
+  } else {
+    printf("training took %.1f s\n", took.count());
+  }
   if (training.chosen_epoch != options.epochs) {
     const EpochStats& kept = training.history[training.chosen_epoch - 1];
     if (options.epoch_choice == EpochChoice::accuracy) {
@@ -289,7 +295,7 @@ Members train_members(const SampleRoot& root, const Split& split, const TrainOpt
     member.seed = member_seed(options.seed, j);
     torch::manual_seed(member.seed);
     members.nets.emplace_back(kGestureClasses, options.dropout);
-    const Training training = train_network(members.nets.back(), root, split, member, j == 0);
+    const Training training = train_network(members.nets.back(), root, split, member, j);
     if (j == 0) members.first = training;
   }
   return members;
