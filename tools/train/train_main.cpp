@@ -401,12 +401,14 @@ double calibrate(std::vector<Members>& folds_members, const SampleRoot& root,
   return fit_and_report(members, labels, held_by, varied, options, "held-out samples");
 }
 
-// --near: the model unsure of frames unlike every silhouette it trained on.
-void bound_to_training(GestureNet& net, const SampleRoot& root, const std::vector<int>& trained,
-                       const TrainOptions& options) {
+// --near: the model unsure of frames unlike every silhouette it trained on; the members share
+// their training samples, and so the bound.
+void bound_to_training(std::vector<GestureNet>& members, const SampleRoot& root,
+                       const std::vector<int>& trained, const TrainOptions& options) {
   if (options.near_pixels < 0) return;
-  net->near = near_training(root.samples, trained, options.near_pixels,
-                            training_shift(root, trained, options).shift);
+  const NearTraining near = near_training(root.samples, trained, options.near_pixels,
+                                          training_shift(root, trained, options).shift);
+  for (GestureNet& net : members) net->near = near;
 }
 
 void describe_bound(GestureNet& net) {
@@ -453,7 +455,7 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
     std::cout << "calibration: none, for it needs a session that training did not see"
               << (options.calibrate_on_variations ? " or frames to vary" : "") << "\n";
   }
-  for (GestureNet& net : members.nets) bound_to_training(net, root, split.train, options);
+  bound_to_training(members.nets, root, split.train, options);
   describe_bound(members.nets.front());
 
   // Without validation samples the written model is checked on the training samples.
@@ -565,10 +567,8 @@ std::vector<EpochStats> train_all(const SampleRoot& root, int epochs_kept, size_
   std::cout << "\n";
   const std::vector<int> all = every_sample(root);
   Members members = train_members(root, {all, {}}, final_options);
-  for (GestureNet& net : members.nets) {
-    divide_logits(net, temperature);
-    bound_to_training(net, root, all, options);
-  }
+  for (GestureNet& net : members.nets) divide_logits(net, temperature);
+  bound_to_training(members.nets, root, all, options);
   describe_bound(members.nets.front());
   write_model(members.nets, root, all, "training", model_file, options.output);
   return members.first.history;
@@ -604,10 +604,8 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   ConfusionMatrix pooled;
   std::vector<std::pair<std::string, ConfusionMatrix>> per_session;
   for (size_t k = 0; k < folds.size(); ++k) {
-    for (GestureNet& net : nets[k].nets) {
-      divide_logits(net, temperature);
-      bound_to_training(net, root, folds[k].split.train, options);
-    }
+    for (GestureNet& net : nets[k].nets) divide_logits(net, temperature);
+    bound_to_training(nets[k].nets, root, folds[k].split.train, options);
     const std::string path = fold_model_path(options, folds[k].session);
     PendingFile fold_file(path);
     const Check check =
