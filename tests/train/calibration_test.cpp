@@ -53,19 +53,40 @@ void make(std::vector<float>& logits, std::vector<int>& labels, int n, double wr
   }
 }
 
-TEST(Calibration, AnOverconfidentModelIsMadeLessSureWithoutLosingItsSureRightAnswers) {
+// The sure answers of made-up logits before and after the temperature fitted on them.
+struct Fitted {
+  Sure before, after;
+  double t = 1;
+};
+
+Fitted fit_made(int n, double wrong, double right_margin, double wrong_margin, unsigned seed) {
   std::vector<float> logits;
   std::vector<int> labels;
-  // A model right on 70% of another day's samples, as sure of its mistakes as of the rest.
-  make(logits, labels, 3000, 0.3, 9, 6, 1);
-  const Sure before = sure_at(logits, labels, 1);
-  const double t = fit_temperature(logits, labels, kClasses);
-  const Sure after = sure_at(logits, labels, t);
-  EXPECT_GT(t, 1.2);
-  EXPECT_LE(t, kMaxTemperature);
-  EXPECT_LT(after.wrong, before.wrong / 2) << "T " << t;
-  EXPECT_GT(after.right, before.right / 2) << "T " << t;
-  EXPECT_EQ(fit_temperature(logits, labels, kClasses), t) << "not the same for the same logits";
+  make(logits, labels, n, wrong, right_margin, wrong_margin, seed);
+  Fitted fitted;
+  fitted.before = sure_at(logits, labels, 1);
+  fitted.t = fit_temperature(logits, labels, kClasses);
+  fitted.after = sure_at(logits, labels, fitted.t);
+  EXPECT_EQ(fit_temperature(logits, labels, kClasses), fitted.t) << "not the same for the same logits";
+  return fitted;
+}
+
+TEST(Calibration, AnOverconfidentModelIsMadeLessSureWithoutLosingItsSureRightAnswers) {
+  // A model right on 70% of another day's samples, nearly as sure of its mistakes as of the rest.
+  const Fitted f = fit_made(3000, 0.3, 9, 5, 1);
+  EXPECT_GT(f.t, 1.2);
+  EXPECT_LE(f.t, kMaxTemperature);
+  EXPECT_LT(f.after.wrong, f.before.wrong / 2) << "T " << f.t;
+  EXPECT_GT(f.after.right, f.before.right / 2) << "T " << f.t;
+}
+
+// Right 19 times for each mistake and as sure of both: better than the odds of 9 that a score
+// of 0.9 states, yet another day's mistakes come in runs that confirm a wrong gesture, so the
+// fit gives up the sure answers with the mistakes.
+TEST(Calibration, MistakesAsSureAsTheRightAnswersAreNotWorthKeeping) {
+  const Fitted f = fit_made(3000, 0.05, 9, 9, 3);
+  ASSERT_GT(f.before.right, 15 * f.before.wrong);
+  EXPECT_LT(f.after.wrong, f.before.wrong / 10) << "T " << f.t;
 }
 
 TEST(Calibration, AModelThatIsNotOverconfidentKeepsItsScores) {
@@ -86,7 +107,7 @@ TEST(Calibration, EachSessionKeepsEverySessionWithinTheBound) {
     if (session == 2) {
       make(logits, labels, 400, 0.3, 12, 9, 12);
     } else {
-      make(logits, labels, 1500, 0.01, 7, 7, static_cast<unsigned>(10 + session));
+      make(logits, labels, 3000, 0.01, 7, 7, static_cast<unsigned>(10 + session));
     }
     sessions.resize(labels.size(), session);
   }

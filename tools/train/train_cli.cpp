@@ -195,7 +195,7 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
                  "may bring it (the room, the hand's warmth, its size by\n"
                  "--vary-size and place by --vary-place, the window), with one\n"
                  "session its validation samples and their variations; the answers\n"
-                 "right with a score of 0.9 or more weighed against 9 times the\n"
+                 "right with a score of 0.9 or more weighed against 30 times the\n"
                  "wrong ones. pooled: so on the held-out samples alone (none with\n"
                  "one session). each-session: among the temperatures that keep\n"
                  "every held-out session at most 5% confidently wrong")
