@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <utility>
 
+#include "calibration.h"
 #include "tool_command_line.h"
 
 namespace {
@@ -195,10 +197,13 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
                  "may bring it (the room, the hand's warmth, its size by\n"
                  "--vary-size and place by --vary-place, the window), with one\n"
                  "session its validation samples and their variations; the answers\n"
-                 "right with a score of 0.9 or more weighed against 30 times the\n"
+                 "right with a score of 0.9 or more weighed against " +
+                     std::to_string(static_cast<int>(kWrongCost)) + " times the\n"
                  "wrong ones. pooled: so on the held-out samples alone (none with\n"
                  "one session). each-session: among the temperatures that keep\n"
-                 "every held-out session at most 5% confidently wrong")
+                 "every held-out session at most " +
+                     std::to_string(static_cast<int>(100 * kSessionWrongBound)) +
+                     "% confidently wrong")
       ->type_name("pooled|each-session|varied")->check(one_of({"pooled", "each-session", "varied"}));
   app.add_option("--ensemble", words.ensemble,
                  "leaving sessions out, write the mean of the fold models' scores\n"
