@@ -32,13 +32,16 @@ TEST(CommandLines, Train) {
              EXPECT_EQ(o.variation.size, 0.2);  // wider for classes held at one place, once read
              EXPECT_TRUE(o.size_by_classes);
              EXPECT_TRUE(o.place_by_classes);
+             EXPECT_EQ(o.dropout, 0.7);  // lighter for classes held at one place, once read
+             EXPECT_TRUE(o.dropout_by_classes);
              EXPECT_EQ(o.members, 1);
            }},
           // Options among the paths, each value after an = or as the next word.
           {{"--epochs", "010", "a", "--batch=4", "b", "--split", "time", "m.tflite", "--shift=2",
             "--mirror=0:2,3:4", "--window=18,26", "--png=p.png", "--vary-frames=on", "--choose-epoch=best",
             "--learning-rate=1e-3", "--zoom", "0.5", "--seed=7", "--threads=2", "--fold-models=folds",
-            "--vary-size=1", "--vary-place", "1.5", "--calibration=pooled", "--members=4"},
+            "--vary-size=1", "--vary-place", "1.5", "--calibration=pooled", "--members=4",
+            "--dropout=0.4"},
            [](const TrainOptions& o) {
              EXPECT_EQ(o.roots, (Words{"a", "b"}));
              EXPECT_EQ(o.epochs, 10);
@@ -58,6 +61,8 @@ TEST(CommandLines, Train) {
              EXPECT_EQ(o.seed, 7u);
              EXPECT_EQ(o.threads, 2);
              EXPECT_EQ(o.fold_models, "folds");
+             EXPECT_EQ(o.dropout, 0.4);
+             EXPECT_FALSE(o.dropout_by_classes);
              EXPECT_EQ(o.variation.size, 1);
              EXPECT_EQ(o.variation.shift, 1.5);
              EXPECT_FALSE(o.size_by_classes);

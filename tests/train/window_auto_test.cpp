@@ -213,12 +213,19 @@ TEST(WindowAuto, VariationIsDeterministicAndOnlyForFrameFiles) {
                            "by up to 0.75 sensor pixels (auto: the classes' hands are held at one "
                            "place)\n"),
             std::string::npos) << shape.out;
+  // And the lighter dropout, which classes told apart by place (the images' blobs) do without.
+  EXPECT_NE(shape.out.find("dropout: 0.5 of the dense layer's inputs (auto: the classes' hands are "
+                           "held at one place)\n"),
+            std::string::npos) << shape.out;
   const Finished sized = run_command({HANDGLOW_TRAIN_BIN, dir.file("cool"), dir.file("sized.tflite"),
-                                      "--window=auto", "--epochs=1", "--threads=2", "--vary-size=0.1"});
+                                      "--window=auto", "--epochs=1", "--threads=2", "--vary-size=0.1",
+                                      "--dropout=0.6"});
   ASSERT_EQ(sized.status, 0) << sized.err;
   EXPECT_NE(sized.out.find("frame variation: the hand's size by a factor of up to 1.1, its place "
                            "by up to 0.75 sensor pixels"),
             std::string::npos) << sized.out;
+  EXPECT_EQ(sized.out.find("dropout: "), std::string::npos) << sized.out;
+  EXPECT_NE(sized.out.find("; dropout 0.6, "), std::string::npos) << sized.out;
   EXPECT_EQ(contents(dir.file("a.tflite")), contents(dir.file("b.tflite")));
   EXPECT_NE(contents(dir.file("a.tflite")), contents(dir.file("off.tflite")));
   EXPECT_NE(contents(dir.file("shape.tflite")), contents(dir.file("a.tflite")));
@@ -229,6 +236,9 @@ TEST(WindowAuto, VariationIsDeterministicAndOnlyForFrameFiles) {
   EXPECT_NE(images.out.find("frame files varied in the temperature domain: off (no frame files)\n"),
             std::string::npos) << images.out;
   EXPECT_EQ(images.out.find("frame variation:"), std::string::npos) << images.out;
+  EXPECT_NE(images.out.find("dropout: 0.7 of the dense layer's inputs (auto: the classes are told "
+                            "apart by place)\n"),
+            std::string::npos) << images.out;
 
   // In-process: the same seed, the same variation; another seed, another; the window keeps
   // its direction.

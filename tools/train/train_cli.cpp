@@ -97,6 +97,7 @@ struct Words {
   std::string split = "session", choose_epoch = "last", shift = "auto", vary_frames = "shape",
               calibration = "varied", ensemble = "off", near = "auto";
   bool size_given = false, place_given = false;  // --vary-size, --vary-place
+  bool dropout_given = false;
 };
 
 void define(CLI::App& app, TrainOptions& options, Words& words) {
@@ -111,8 +112,10 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
       ->type_name("X")->check(decimal([](double x) { return x >= 0 && std::isfinite(x); }, "0 or more"));
   app.add_option("--dropout", options.dropout,
                  "share of the dense layer's inputs dropped while training\n"
-                 "(default 0.7)")
-      ->type_name("F")->check(decimal(share, "at least 0 and below 1"));
+                 "(default 0.5 when the classes' hands are held at one place, as\n"
+                 "--shift=auto tells it, else 0.7)")
+      ->type_name("F")->check(decimal(share, "at least 0 and below 1"))
+      ->each([&words](const std::string&) { words.dropout_given = true; });
   app.add_option("--validation", options.validation,
                  "share of each class held out for validation, 0 to below 1\n"
                  "(default 0.2), from the latest samples of each session")
@@ -279,6 +282,7 @@ TrainOptions parse_train_options(const std::vector<std::string>& args) {
   if (!options.shift_by_classes) options.augmentation.shift = words.shift[0] - '0';
   options.size_by_classes = !words.size_given;
   options.place_by_classes = !words.place_given;
+  options.dropout_by_classes = !words.dropout_given;
   options.vary_frames = words.vary_frames != "off";
   if (words.vary_frames == "on") {  // the room, the hand's warmth and the window varied too
     const FrameVariation full;

@@ -677,6 +677,20 @@ void choose_variation(TrainOptions& options, const SampleRoot& root) {
   fflush(stdout);
 }
 
+// --dropout not given: kOnePlaceDropout when the classes' hands are held at one place (as
+// --shift=auto tells it), frame files and captured images alike.
+void choose_dropout(TrainOptions& options, const SampleRoot& root) {
+  if (!options.dropout_by_classes) return;
+  const ShiftChoice place = choose_shift(root.samples, every_sample(root));
+  const bool one_place = place.distance >= 0 && place.shift > 0;
+  if (one_place) options.dropout = kOnePlaceDropout;
+  std::cout << "dropout: " << options.dropout << " of the dense layer's inputs ("
+            << (one_place             ? "auto: the classes' hands are held at one place"
+                : place.distance < 0 ? "auto: fewer than two classes show a hand"
+                                     : "auto: the classes are told apart by place")
+            << ")\n";
+}
+
 // --near=auto: the bound chosen from the sessions as read (near_choice.h), and why.
 void choose_bound(TrainOptions& options, const SampleRoot& root) {
   if (!options.near_auto) return;
@@ -697,6 +711,7 @@ int run(TrainOptions options) {
   warn_thin_classes(root, numbers);
   choose_bound(options, root);
   choose_variation(options, root);
+  choose_dropout(options, root);
   torch::set_num_threads(options.threads);
   GestureNet shape(kGestureClasses, options.dropout);
   std::cout << "network: " << kNetworkDescription << "; " << weight_count(shape) << " weights";

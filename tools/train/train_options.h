@@ -13,6 +13,14 @@
 #include "soft_targets.h"
 #include "usage_error.h"
 
+// The dropout for classes held at one place and told apart by shape (as --shift=auto tells
+// it): on simulated sessions like real ones, over eight seeds, a session left out was sure and
+// right of a fifth more (21.5% against 17.0%), a model of one session was at most 2.7%
+// confidently wrong on the other where 0.7 let it be 15.1%, and on the same rooms recorded
+// again as right or more, with as many false gestures; classes told apart by place lost a
+// tenth of their sure answers with it, and keep 0.7.
+inline constexpr double kOnePlaceDropout = 0.5;
+
 // What validates: each session in turn, scored by a model trained on the others (with one
 // session, its latest samples); each session's latest samples of each class; or a random pick.
 enum class SplitKind { session, time, random };
@@ -26,6 +34,7 @@ struct TrainOptions {
   double learning_rate = 0.003;
   double weight_decay = 0.01;
   double dropout = 0.7;
+  bool dropout_by_classes = true;  // --dropout not given: kOnePlaceDropout for shapes, once read
   double validation = 0.2;  // the share of each class held out
   SplitKind split = SplitKind::session;
   std::string fold_models;  // where the models of the held-out sessions are kept; none if empty
