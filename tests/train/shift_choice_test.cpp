@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 #include <opencv2/imgproc.hpp>
 
@@ -24,9 +25,11 @@ TEST(ShiftChoice, ShiftsOnlyClassesHeldAtOnePlace) {
     double distance;
   } cases[] = {
       {"left, centre and right", {hand_at(0, 0, 2), hand_at(1, 2, 2), hand_at(2, 5, 2)}, 0, 5},
-      {"raised and lowered", {hand_at(4, 2, 0), hand_at(4, 2, 0), hand_at(5, 2, 2)}, 0, 2},
+      {"raised and lowered", {hand_at(4, 2, 0), hand_at(4, 2, 0), hand_at(5, 2, 4)}, 0, 4},
       {"shapes that sway about one place",
        {hand_at(0, 2, 2), hand_at(0, 3, 2), hand_at(1, 2, 3), hand_at(1, 3, 2)}, 1, 0.5},
+      {"shapes held two pixels apart", {hand_at(0, 2, 2), hand_at(1, 4, 2)}, 1, 2},
+      {"just beyond one place", {hand_at(0, 1, 2), hand_at(1, 4, 3)}, 0, std::sqrt(10.0)},
       {"a hand and no hand", {hand_at(0, 5, 4), hand_at(3, -1, 0)}, 1, -1},
   };
   for (const auto& c : cases) {
@@ -40,7 +43,7 @@ TEST(ShiftChoice, ShiftsOnlyClassesHeldAtOnePlace) {
 }
 
 TEST(ShiftChoice, LooksOnlyAtTheSamplesItIsGiven) {
-  const std::vector<Sample> samples = {hand_at(0, 2, 2), hand_at(1, 2, 2), hand_at(1, 5, 2)};
+  const std::vector<Sample> samples = {hand_at(0, 1, 2), hand_at(1, 1, 2), hand_at(1, 5, 2)};
   EXPECT_EQ(choose_shift(samples, {0, 1}).shift, 1);
   EXPECT_EQ(choose_shift(samples, {0, 2}).shift, 0);
 }
