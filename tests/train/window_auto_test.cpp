@@ -217,15 +217,29 @@ TEST(WindowAuto, VariationIsDeterministicAndOnlyForFrameFiles) {
   EXPECT_NE(shape.out.find("dropout: 0.5 of the dense layer's inputs (auto: the classes' hands are "
                            "held at one place)\n"),
             std::string::npos) << shape.out;
-  const Finished sized = run_command({HANDGLOW_TRAIN_BIN, dir.file("cool"), dir.file("sized.tflite"),
-                                      "--window=auto", "--epochs=1", "--threads=2", "--vary-size=0.1",
-                                      "--dropout=0.6"});
-  ASSERT_EQ(sized.status, 0) << sized.err;
-  EXPECT_NE(sized.out.find("frame variation: the hand's size by a factor of up to 1.1, its place "
-                           "by up to 0.75 sensor pixels"),
-            std::string::npos) << sized.out;
-  EXPECT_EQ(sized.out.find("dropout: "), std::string::npos) << sized.out;
-  EXPECT_NE(sized.out.find("; dropout 0.6, "), std::string::npos) << sized.out;
+  // One epoch on the cool session with the options given; what it printed.
+  const auto once = [&](const char* out, const std::vector<std::string>& options) {
+    std::vector<std::string> command = {HANDGLOW_TRAIN_BIN, dir.file("cool"), dir.file(out),
+                                        "--window=auto", "--epochs=1", "--threads=2"};
+    command.insert(command.end(), options.begin(), options.end());
+    const Finished run = run_command(command);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+  };
+  const std::string sized = once("sized.tflite", {"--vary-size=0.1", "--dropout=0.6"});
+  EXPECT_NE(sized.find("frame variation: the hand's size by a factor of up to 1.1, its place by up "
+                       "to 0.75 sensor pixels"),
+            std::string::npos) << sized;
+  EXPECT_EQ(sized.find("dropout: "), std::string::npos) << sized;
+  EXPECT_NE(sized.find("; dropout 0.6, "), std::string::npos) << sized;
+  // A shift of 0 given says the classes are told apart by place: their ranges and dropout follow.
+  const std::string placed = once("placed.tflite", {"--shift=0"});
+  EXPECT_NE(placed.find("frame variation: the hand's size by a factor of up to 1.2, its place by up "
+                        "to 0.5 sensor pixels (--shift=0: the classes are told apart by place)\n"),
+            std::string::npos) << placed;
+  EXPECT_NE(placed.find("dropout: 0.7 of the dense layer's inputs (--shift=0: the classes are told "
+                        "apart by place)\n"),
+            std::string::npos) << placed;
   EXPECT_EQ(contents(dir.file("a.tflite")), contents(dir.file("b.tflite")));
   EXPECT_NE(contents(dir.file("a.tflite")), contents(dir.file("off.tflite")));
   EXPECT_NE(contents(dir.file("shape.tflite")), contents(dir.file("a.tflite")));

@@ -113,7 +113,7 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
   app.add_option("--dropout", options.dropout,
                  "share of the dense layer's inputs dropped while training\n"
                  "(default 0.5 when the classes' hands are held at one place, as\n"
-                 "--shift=auto tells it, else 0.7)")
+                 "--shift tells it or its auto rule finds, else 0.7)")
       ->type_name("F")->check(decimal(share, "at least 0 and below 1"))
       ->each([&words](const std::string&) { words.dropout_given = true; });
   app.add_option("--validation", options.validation,
@@ -176,7 +176,7 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
                  "the hand nearer or farther in --vary-frames and the calibration's\n"
                  "variations: its size scaled by a factor of up to 1+F either way\n"
                  "(default 0.3 when the classes' hands are held at one place, as\n"
-                 "--shift=auto tells it, else 0.2)")
+                 "--shift tells it or its auto rule finds, else 0.2)")
       ->type_name("F")->check(decimal([](double x) { return x >= 0 && x <= 3; }, "from 0 to 3"))
       ->each([&words](const std::string&) { words.size_given = true; });
   app.add_option("--vary-place", options.variation.shift,

@@ -222,7 +222,7 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
     why = choice.distance < 0 ? " (auto: fewer than two classes show a hand)"
           : choice.shift > 0
               ? std::string(" (auto: the classes' hands are held within ") + distance +
-                    " sensor pixels of each other)"
+                    " sensor pixels of each other; for gestures told apart by place, --shift=0)"
               : std::string(" (auto: two classes' hands are held ") + distance +
                     " sensor pixels apart; a shift could make one the other)";
   }
@@ -657,37 +657,51 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   return 0;
 }
 
+// Whether the classes are held at one place and told apart by shape, and why: --shift when
+// given (0 says that a shift could make one class another), else --shift=auto's rule over
+// every sample.
+struct OnePlace {
+  bool one_place;
+  std::string why;
+};
+
+OnePlace held_at_one_place(const TrainOptions& options, const SampleRoot& root) {
+  if (!options.shift_by_classes) {
+    const std::string given = "--shift=" + std::to_string(options.augmentation.shift);
+    return options.augmentation.shift > 0
+               ? OnePlace{true, given + ": the classes' hands are held at one place"}
+               : OnePlace{false, given + ": the classes are told apart by place"};
+  }
+  const ShiftChoice place = choose_shift(root.samples, every_sample(root));
+  if (place.distance < 0) return {false, "auto: fewer than two classes show a hand"};
+  if (place.shift > 0) return {true, "auto: the classes' hands are held at one place"};
+  return {false, "auto: the classes are told apart by place"};
+}
+
 // --vary-size and --vary-place not given: the wider ranges when the classes' hands are held at
-// one place (as --shift=auto tells it), for frame files, which alone are varied.
+// one place, for frame files, which alone are varied.
 void choose_variation(TrainOptions& options, const SampleRoot& root) {
   if (!options.size_by_classes && !options.place_by_classes) return;
   if (std::none_of(root.samples.begin(), root.samples.end(),
                    [](const Sample& sample) { return sample.frame.has_value(); })) {
     return;
   }
-  const ShiftChoice place = choose_shift(root.samples, every_sample(root));
-  const bool one_place = place.distance >= 0 && place.shift > 0;
-  if (one_place && options.size_by_classes) options.variation.size = kOnePlaceSize;
-  if (one_place && options.place_by_classes) options.variation.shift = kOnePlacePlace;
+  const OnePlace place = held_at_one_place(options, root);
+  if (place.one_place && options.size_by_classes) options.variation.size = kOnePlaceSize;
+  if (place.one_place && options.place_by_classes) options.variation.shift = kOnePlacePlace;
   printf("frame variation: the hand's size by a factor of up to %g, its place by up to %g sensor "
          "pixels (%s)\n",
-         1 + options.variation.size, options.variation.shift,
-         one_place ? "auto: the classes' hands are held at one place"
-                   : "auto: the classes are told apart by place");
+         1 + options.variation.size, options.variation.shift, place.why.c_str());
   fflush(stdout);
 }
 
-// --dropout not given: kOnePlaceDropout when the classes' hands are held at one place (as
-// --shift=auto tells it), frame files and captured images alike.
+// --dropout not given: kOnePlaceDropout when the classes' hands are held at one place, frame
+// files and captured images alike.
 void choose_dropout(TrainOptions& options, const SampleRoot& root) {
   if (!options.dropout_by_classes) return;
-  const ShiftChoice place = choose_shift(root.samples, every_sample(root));
-  const bool one_place = place.distance >= 0 && place.shift > 0;
-  if (one_place) options.dropout = kOnePlaceDropout;
-  std::cout << "dropout: " << options.dropout << " of the dense layer's inputs ("
-            << (one_place             ? "auto: the classes' hands are held at one place"
-                : place.distance < 0 ? "auto: fewer than two classes show a hand"
-                                     : "auto: the classes are told apart by place")
+  const OnePlace place = held_at_one_place(options, root);
+  if (place.one_place) options.dropout = kOnePlaceDropout;
+  std::cout << "dropout: " << options.dropout << " of the dense layer's inputs (" << place.why
             << ")\n";
 }
 

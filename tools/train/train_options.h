@@ -13,12 +13,12 @@
 #include "soft_targets.h"
 #include "usage_error.h"
 
-// The dropout for classes held at one place and told apart by shape (as --shift=auto tells
-// it): on simulated sessions like real ones, over eight seeds, a session left out was sure and
-// right of a fifth more (21.5% against 17.0%), a model of one session was at most 2.7%
-// confidently wrong on the other where 0.7 let it be 15.1%, and on the same rooms recorded
-// again as right or more, with as many false gestures; classes told apart by place lost a
-// tenth of their sure answers with it, and keep 0.7.
+// The dropout for classes held at one place and told apart by shape (as --shift tells it or
+// its auto rule finds): on simulated sessions like real ones, over eight seeds, a session left
+// out was sure and right of a fifth more (21.5% against 17.0%), a model of one session was at
+// most 2.7% confidently wrong on the other where 0.7 let it be 15.1%, and on the same rooms
+// recorded again as right or more, with as many false gestures; classes told apart by place
+// lost a tenth of their sure answers with it, and keep 0.7.
 inline constexpr double kOnePlaceDropout = 0.5;
 
 // What validates: each session in turn, scored by a model trained on the others (with one
