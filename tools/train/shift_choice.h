@@ -18,8 +18,8 @@ struct ShiftChoice {
 // 1.5; a set of places spans 4 pixels or more (left to right, raised to lowered). Between the
 // two, shapes taken for places cost more than the reverse: unshifted, a model of shapes learns
 // where each was held and is sure of it on another day (simulated: 15% confidently wrong where
-// it was none once shifted), while places taken for shapes are only less often sure near the
-// place between two of them. A set of two neighbouring places alone reads as shapes: --shift=0.
+// it was none once trained as shapes), while places taken for shapes are less often sure near
+// the place between two of them. A set of two neighbouring places alone reads as shapes: --shift=0.
 inline constexpr double kSamePlace = 3;
 
 // Over the samples named by indices (the training samples), the mean hand centre of each class;
