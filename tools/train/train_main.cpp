@@ -680,13 +680,12 @@ OnePlace held_at_one_place(const TrainOptions& options, const SampleRoot& root) 
 
 // --vary-size and --vary-place not given: the wider ranges when the classes' hands are held at
 // one place, for frame files, which alone are varied.
-void choose_variation(TrainOptions& options, const SampleRoot& root) {
+void choose_variation(TrainOptions& options, const SampleRoot& root, const OnePlace& place) {
   if (!options.size_by_classes && !options.place_by_classes) return;
   if (std::none_of(root.samples.begin(), root.samples.end(),
                    [](const Sample& sample) { return sample.frame.has_value(); })) {
     return;
   }
-  const OnePlace place = held_at_one_place(options, root);
   if (place.one_place && options.size_by_classes) options.variation.size = kOnePlaceSize;
   if (place.one_place && options.place_by_classes) options.variation.shift = kOnePlacePlace;
   printf("frame variation: the hand's size by a factor of up to %g, its place by up to %g sensor "
@@ -697,9 +696,8 @@ void choose_variation(TrainOptions& options, const SampleRoot& root) {
 
 // --dropout not given: kOnePlaceDropout when the classes' hands are held at one place, frame
 // files and captured images alike.
-void choose_dropout(TrainOptions& options, const SampleRoot& root) {
+void choose_dropout(TrainOptions& options, const OnePlace& place) {
   if (!options.dropout_by_classes) return;
-  const OnePlace place = held_at_one_place(options, root);
   if (place.one_place) options.dropout = kOnePlaceDropout;
   std::cout << "dropout: " << options.dropout << " of the dense layer's inputs (" << place.why
             << ")\n";
@@ -724,8 +722,9 @@ int run(TrainOptions options) {
   const std::vector<int> numbers = silhouette_numbers(root.samples);
   warn_thin_classes(root, numbers);
   choose_bound(options, root);
-  choose_variation(options, root);
-  choose_dropout(options, root);
+  const OnePlace place = held_at_one_place(options, root);
+  choose_variation(options, root, place);
+  choose_dropout(options, place);
   torch::set_num_threads(options.threads);
   GestureNet shape(kGestureClasses, options.dropout);
   std::cout << "network: " << kNetworkDescription << "; " << weight_count(shape) << " weights";
