@@ -154,10 +154,13 @@ TEST(Window, LiveReadsTheSensorLikeARecording) {
   // The last wake-up is in the middle of period 29.
   EXPECT_GE(took, std::chrono::milliseconds(2950)) << "the sensor was not read for 3 s";
 
+  const std::string prompt =
+      "handglow-window: reading the sensor for 3 s: show each of your gestures in turn, as when "
+      "recording a session\n";
   size_t read = 0;
-  ASSERT_EQ(sscanf(live.err.c_str() + std::min(live.err.size(), kGoodStart.size()),
+  ASSERT_EQ(sscanf(live.err.c_str() + std::min(live.err.size(), kGoodStart.size() + prompt.size()),
                    "handglow-window: %zu frames read\n", &read), 1) << live.err;
-  EXPECT_EQ(live.err, kGoodStart + "handglow-window: " + std::to_string(read) + " frames read\n");
+  EXPECT_EQ(live.err, kGoodStart + prompt + "handglow-window: " + std::to_string(read) + " frames read\n");
   EXPECT_GE(read, 1u);
   EXPECT_LE(read, 30u) << "more reads than sensor periods";
   // Each of them a transfer of its own on the bus, after start-up's.

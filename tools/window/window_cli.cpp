@@ -28,7 +28,9 @@ struct Words {
 
 void define(CLI::App& app, WindowOptions& options, Words& words) {
   cli::set_conventions(app, kLayout);
-  app.add_option("--live", words.seconds, "read the sensor for SECONDS (hold the hand over it meanwhile)")
+  app.add_option("--live", words.seconds,
+                 "read the sensor for SECONDS (show each gesture in turn over it\n"
+                 "meanwhile)")
       ->type_name("SECONDS")->check(cli::rule([](const std::string& text) {
         const auto seconds = cli::number<double>(text);
         return seconds && *seconds >= 0.5 && *seconds <= 3600 ? ""

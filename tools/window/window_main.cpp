@@ -43,6 +43,11 @@ std::vector<RawFrame> live_frames(long periods) {
     fflush(stdout);
     exit(kSensorFailed);
   }
+  fflush(stdout);
+  // The hand's warmth differs by gesture: one gesture alone can give a window a degree or two
+  // off the one the training sessions, which showed every gesture, were rendered over.
+  std::cerr << "handglow-window: reading the sensor for " << periods / 10.0
+            << " s: show each of your gestures in turn, as when recording a session\n";
   struct sigaction action{};
   action.sa_handler = request_stop;
   sigemptyset(&action.sa_mask);
