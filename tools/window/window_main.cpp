@@ -44,8 +44,9 @@ std::vector<RawFrame> live_frames(long periods) {
     exit(kSensorFailed);
   }
   fflush(stdout);
-  // The hand's warmth differs by gesture: one gesture alone can give a window a degree or two
-  // off the one the training sessions, which showed every gesture, were rendered over.
+  // The hand's warmth, and the room's as a session records it, differ from gesture to gesture:
+  // one gesture alone can give a window a degree or two off the one that the training
+  // sessions, which showed every gesture, were rendered over.
   std::cerr << "handglow-window: reading the sensor for " << periods / 10.0
             << " s: show each of your gestures in turn, as when recording a session\n";
   struct sigaction action{};
