@@ -15,7 +15,8 @@ const cv::Scalar kGrey(200, 200, 200);
 const cv::Scalar kTrainColour(180, 90, 20);       // blue (BGR)
 const cv::Scalar kValidationColour(20, 120, 240);  // orange
 constexpr int kFont = cv::FONT_HERSHEY_SIMPLEX;
-constexpr int kPanel = 400;  // each of the three panels is this wide and high
+constexpr int kPanel = 400;  // each curves' panel is this wide and high
+constexpr int kConfusionPanel = 440;  // the matrix's, with its column of unsure answers
 constexpr int kMargin = 50;
 
 void text(cv::Mat& image, const std::string& s, cv::Point at, double scale = 0.45,
@@ -69,53 +70,75 @@ void draw_curves(cv::Mat& image, cv::Point origin, const std::string& title,
   const int legend_y = origin.y + kPanel - 15;
   cv::line(image, {plot.x, legend_y - 4}, {plot.x + 25, legend_y - 4}, kTrainColour, 2);
   text(image, "training", {plot.x + 30, legend_y});
-  cv::line(image, {plot.x + 120, legend_y - 4}, {plot.x + 145, legend_y - 4}, kValidationColour,
-           2);
-  text(image, "validation", {plot.x + 150, legend_y});
+  // The model written after leaving sessions out trains on every sample: no validation curve.
+  const bool validated = std::any_of(history.begin(), history.end(), [&](const EpochStats& e) {
+    return std::isfinite(validation(e));
+  });
+  if (validated) {
+    cv::line(image, {plot.x + 120, legend_y - 4}, {plot.x + 145, legend_y - 4},
+             kValidationColour, 2);
+    text(image, "validation", {plot.x + 150, legend_y});
+  } else {
+    text(image, "(trained on every sample)", {plot.x + 120, legend_y}, 0.4);
+  }
 }
 
 // Cells shaded by their share of the row, so that every class reads the same however many
-// samples it has.
-void draw_confusion(cv::Mat& image, cv::Point origin, const ConfusionMatrix& confusion,
+// samples it has; the last column holds the answers without a score of 0.9, as handglow
+// judges a frame.
+void draw_confusion(cv::Mat& image, cv::Point origin, const ConfusionMatrix& judged,
                     const std::string& samples) {
   text(image, "confusion matrix, " + samples, {origin.x + kMargin, origin.y + 25}, 0.55);
-  const int cell = (kPanel - 110) / kGestureClasses;  // leaves room for two lines below
+  constexpr int kColumns = kGestureClasses + 1;
+  // Room below for two lines of text.
+  const int cell = std::min((kConfusionPanel - kMargin - 20) / kColumns, (kPanel - 110) / kGestureClasses);
   const cv::Point grid(origin.x + kMargin, origin.y + 60);
   for (int truth = 0; truth < kGestureClasses; ++truth) {
-    const int row_total = confusion.samples(truth);
+    const int row_total = judged.samples(truth);
     text(image, std::to_string(truth), {grid.x - 18, grid.y + truth * cell + cell / 2 + 5});
-    for (int predicted = 0; predicted < kGestureClasses; ++predicted) {
-      const int n = confusion.count(truth, predicted);
+    for (int column = 0; column < kColumns; ++column) {
+      const int predicted = column < kGestureClasses ? column : ConfusionMatrix::kNotConfident;
+      const int n = judged.count(truth, predicted);
       const double share = row_total ? static_cast<double>(n) / row_total : 0.0;
-      const cv::Rect box(grid.x + predicted * cell, grid.y + truth * cell, cell, cell);
+      const cv::Rect box(grid.x + column * cell, grid.y + truth * cell, cell, cell);
       const double shade = 255 * (1 - share);
-      cv::rectangle(image, box, cv::Scalar(255, shade, shade), cv::FILLED);
+      // Unsure answers in grey, the sure ones in blue.
+      const cv::Scalar fill = predicted == ConfusionMatrix::kNotConfident
+                                  ? cv::Scalar(shade / 2 + 127, shade / 2 + 127, shade / 2 + 127)
+                                  : cv::Scalar(255, shade, shade);
+      cv::rectangle(image, box, fill, cv::FILLED);
       cv::rectangle(image, box, kGrey);
       const std::string count = std::to_string(n);
       int baseline = 0;
-      const cv::Size size = cv::getTextSize(count, kFont, 0.45, 1, &baseline);
+      double scale = 0.45;  // smaller for counts too wide for their cell
+      cv::Size size = cv::getTextSize(count, kFont, scale, 1, &baseline);
+      if (size.width > cell - 6) {
+        scale *= (cell - 6.0) / size.width;
+        size = cv::getTextSize(count, kFont, scale, 1, &baseline);
+      }
       text(image, count, {box.x + (cell - size.width) / 2, box.y + (cell + size.height) / 2},
-           0.45, share > 0.6 ? cv::Scalar(255, 255, 255) : kBlack);
+           scale, share > 0.6 ? cv::Scalar(255, 255, 255) : kBlack);
     }
   }
   for (int predicted = 0; predicted < kGestureClasses; ++predicted) {
     text(image, std::to_string(predicted), {grid.x + predicted * cell + cell / 2 - 4, grid.y - 8});
   }
+  text(image, "unsure", {grid.x + kGestureClasses * cell + 2, grid.y - 8}, 0.4);
   const int below = grid.y + kGestureClasses * cell;
-  text(image, "rows: true class, columns: predicted class", {grid.x, below + 22}, 0.4);
+  text(image, "rows: true class, columns: the class scored 0.9 or more", {grid.x, below + 20},
+       0.4);
   text(image,
-       "accuracy " + format("%.1f%%", confusion.total()
-                                          ? 100.0 * confusion.correct() / confusion.total()
-                                          : 0.0) +
-           " of " + std::to_string(confusion.total()),
+       "right and sure " + percent(judged.correct(), judged.total()) + " of " +
+           std::to_string(judged.total()) + ", sure and wrong " +
+           percent(judged.confident_wrong(), judged.total()),
        {grid.x, below + 42}, 0.45);
 }
 
 }  // namespace
 
 bool write_report_image(const std::string& path, const std::vector<EpochStats>& history,
-                        const ConfusionMatrix& confusion, const std::string& samples) {
-  cv::Mat image(kPanel, 3 * kPanel, CV_8UC3, cv::Scalar(255, 255, 255));
+                        const ConfusionMatrix& judged, const std::string& samples) {
+  cv::Mat image(kPanel, 2 * kPanel + kConfusionPanel, CV_8UC3, cv::Scalar(255, 255, 255));
   double top_loss = 0;
   for (const EpochStats& e : history) {
     for (const double v : {e.train_loss, e.validation_loss}) {
@@ -127,10 +150,10 @@ bool write_report_image(const std::string& path, const std::vector<EpochStats>& 
       image, {0, 0}, "loss", history, [](const EpochStats& e) { return e.train_loss; },
       [](const EpochStats& e) { return e.validation_loss; }, top_loss, "%.2f", 1.0);
   draw_curves(
-      image, {kPanel, 0}, "accuracy", history,
+      image, {kPanel, 0}, "accuracy, best class at any score", history,
       [](const EpochStats& e) { return e.train_accuracy; },
       [](const EpochStats& e) { return e.validation_accuracy; }, 1.0, "%.0f%%", 100.0);
-  draw_confusion(image, {2 * kPanel, 0}, confusion, samples);
+  draw_confusion(image, {2 * kPanel, 0}, judged, samples);
   // Encoded here, so that the file is a PNG picture whatever the path's extension.
   std::vector<uchar> png;
   if (!cv::imencode(".png", image, png)) return false;

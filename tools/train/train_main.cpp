@@ -52,12 +52,10 @@ class Failure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// What the written model scores compared with what the network scored; the confusion matrix
-// is the model's, by its best class.
+// What the written model scores compared with what the network scored.
 struct Check {
   double largest_difference = 0;
   std::string worst_sample;
-  ConfusionMatrix confusion;
   ConfusionMatrix judged;  // as handglow judges a frame: confident classes only
   double invoke_ms = 0;  // the mean time of one Invoke
 };
@@ -81,7 +79,6 @@ Check check_model(const std::string& path, std::vector<GestureNet>& members,
       }
     }
     const Decision decision = decide(scores.data());
-    check.confusion.add(sample.label, decision.best);
     check.judged.add(sample.label,
                      decision.confident ? decision.best : ConfusionMatrix::kNotConfident);
   }
@@ -477,7 +474,7 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
               "--split=session (the default) scores each session with a model that never saw it";
   }
   print_headline(std::cout, check.judged, meaning);
-  if (!write_report_image(picture_file.temporary(), history, check.confusion,
+  if (!write_report_image(picture_file.temporary(), history, check.judged,
                           std::string(checked_name) + " samples")) {
     throw Failure(picture_failure(options));
   }
