@@ -45,7 +45,7 @@ TEST(NearChoice, BoundsOnlyOneRoomsSessions) {
       {"a single session", {recorded(0, {18, 25}), recorded(0, {18, 25})}, 1, true, 2,
        "2 sensor pixels: a single session (window 18,25) shows no other room"},
       {"one window for every root", {recorded(0, {18, 25}), recorded(1, {18, 25})}, 2, false, -1,
-       "no bound: the sessions' rooms are told by their own windows (--window=auto)"},
+       "no bound: only a window of each session's own (--window=auto) tells their rooms apart"},
       {"captured images beside frame files", {recorded(0, {18, 25}), captured(1)}, 2, true, -1,
        "no bound: captured images carry no temperatures to tell the sessions' rooms by"},
   };

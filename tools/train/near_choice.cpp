@@ -6,7 +6,7 @@
 
 NearChoice choose_near(const std::vector<Sample>& samples, int sessions, bool window_per_root) {
   if (!window_per_root) {
-    return {-1, "no bound: the sessions' rooms are told by their own windows (--window=auto)"};
+    return {-1, "no bound: only a window of each session's own (--window=auto) tells their rooms apart"};
   }
   const std::vector<int> rooms = session_rooms(samples, sessions, window_per_root);
   if (rooms.empty()) {

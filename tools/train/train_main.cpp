@@ -52,6 +52,11 @@ class Failure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// "1 thread", "4 threads".
+std::string thread_count(int threads) {
+  return std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+}
+
 // What the written model scores compared with what the network scored.
 struct Check {
   double largest_difference = 0;
@@ -173,7 +178,8 @@ Split split_root(const SampleRoot& root, const std::vector<int>& numbers,
                  "is in training\n";
   }
   const auto classes = describe_split(root.samples, numbers, split);
-  std::cout << "class  samples  distinct  training  distinct  validation  distinct\n";
+  std::cout << "per class, each count of samples followed by its distinct silhouettes:\n"
+            << "class  samples  distinct  training  distinct  validation  distinct\n";
   for (int label = 0; label < kGestureClasses; ++label) {
     const ClassSplit& c = classes[label];
     printf("%5d  %7d  %8d  %8d  %8d  %10d  %8d\n", label, c.samples, c.distinct, c.train,
@@ -194,7 +200,7 @@ Split split_root(const SampleRoot& root, const std::vector<int>& numbers,
     std::cout << ": the copies of a silhouette all go to the side that holds most of them";
     if (share < options.validation) std::cout << ", and the latest samples repeat earlier ones";
   }
-  std::cout << "; seed " << options.seed << ", " << options.threads << " threads)\n";
+  std::cout << "; seed " << options.seed << ", " << thread_count(options.threads) << ")\n";
   return split;
 }
 
@@ -497,7 +503,7 @@ void describe_folds(const SampleRoot& root, const std::vector<int>& numbers,
             << (some_alone ? " (a session alone in its room: without its latest samples)" : "")
             << " and scored on it; then the model written, trained on all "
             << root.sessions.size() << " sessions (seed " << options.seed << ", "
-            << options.threads << " threads)\n";
+            << thread_count(options.threads) << ")\n";
   const std::vector<int> every = every_sample(root);
   Split pooled;  // validation: every sample some fold validates
   for (const Fold& fold : folds) {
@@ -509,7 +515,8 @@ void describe_folds(const SampleRoot& root, const std::vector<int>& numbers,
                       pooled.validation.end(), std::back_inserter(pooled.train));
   const auto classes = describe_split(root.samples, numbers, pooled);
   const auto sessions = sessions_per_class(root.samples);
-  std::cout << "class  samples  distinct  sessions  validated  distinct\n";
+  std::cout << "per class, each count of samples followed by its distinct silhouettes:\n"
+            << "class  samples  distinct  sessions  validated  distinct\n";
   for (int label = 0; label < kGestureClasses; ++label) {
     const ClassSplit& c = classes[label];
     printf("%5d  %7d  %8d  %8d  %9d  %8d\n", label, c.samples, c.distinct, sessions[label],
