@@ -1,5 +1,5 @@
-// --near=auto: the bound only where every session was recorded in one room (or there is only
-// one), told by the windows each session's own recordings chose; and the rooms so told.
+// --near=auto: the bound only for one session, and for shapes where every session was recorded
+// in one room, told by the windows each session's own recordings chose; and the rooms so told.
 #include "near_choice.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +31,7 @@ TEST(NearChoice, BoundsOnlyOneRoomsSessions) {
     bool per_root;
     int pixels;
     const char* reason;
+    bool one_place = true;
   } cases[] = {
       {"two days in one room", {recorded(0, {18, 25}), recorded(1, {17, 24})}, 2, true, 2,
        "2 sensor pixels: every session's window (18,25 17,24) is one room's, so no session shows "
@@ -44,6 +45,10 @@ TEST(NearChoice, BoundsOnlyOneRoomsSessions) {
       {"ends four degrees apart", {recorded(0, {18, 25}), recorded(1, {18, 29})}, 2, true, -1, nullptr},
       {"a single session", {recorded(0, {18, 25}), recorded(0, {18, 25})}, 1, true, 2,
        "2 sensor pixels: a single session (window 18,25) shows no other room"},
+      {"places, a single session", {recorded(0, {18, 25})}, 1, true, 2, nullptr, false},
+      {"places, two days in one room", {recorded(0, {18, 25}), recorded(1, {17, 24})}, 2, true, -1,
+       "no bound: the sessions' windows (18,25 17,24) are one room's, but the classes are told "
+       "apart by place, which another room's hands keep", false},
       {"one window for every root", {recorded(0, {18, 25}), recorded(1, {18, 25})}, 2, false, -1,
        "no bound: only a window of each session's own (--window=auto) tells their rooms apart"},
       {"captured images beside frame files", {recorded(0, {18, 25}), captured(1)}, 2, true, -1,
@@ -51,7 +56,7 @@ TEST(NearChoice, BoundsOnlyOneRoomsSessions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const NearChoice choice = choose_near(c.samples, c.sessions, c.per_root);
+    const NearChoice choice = choose_near(c.samples, c.sessions, c.per_root, c.one_place);
     EXPECT_EQ(choice.pixels, c.pixels);
     if (c.reason) {
       EXPECT_EQ(choice.reason, c.reason);

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
-NearChoice choose_near(const std::vector<Sample>& samples, int sessions, bool window_per_root) {
+NearChoice choose_near(const std::vector<Sample>& samples, int sessions, bool window_per_root,
+                       bool one_place) {
   if (!window_per_root) {
     return {-1, "no bound: only a window of each session's own (--window=auto) tells their rooms apart"};
   }
@@ -29,6 +30,10 @@ NearChoice choose_near(const std::vector<Sample>& samples, int sessions, bool wi
   const std::string bound = std::to_string(kAutoNearPixels) + " sensor pixels: ";
   if (sessions == 1) {
     return {kAutoNearPixels, bound + "a single session (window " + listed + ") shows no other room"};
+  }
+  if (!one_place) {
+    return {-1, "no bound: the sessions' windows (" + listed + ") are one room's, but the classes "
+                "are told apart by place, which another room's hands keep"};
   }
   return {kAutoNearPixels, bound + "every session's window (" + listed +
                                ") is one room's, so no session shows another room"};

@@ -414,6 +414,32 @@ void bound_to_training(std::vector<GestureNet>& members, const SampleRoot& root,
   for (GestureNet& net : members) net->near = near;
 }
 
+// The samples judged as handglow judges a frame, by the members' own scores.
+ConfusionMatrix judged_by(std::vector<GestureNet>& members, const std::vector<Sample>& samples,
+                          const std::vector<int>& indices) {
+  ConfusionMatrix judged;
+  if (indices.empty()) return judged;
+  const torch::Tensor scores = scores_of(members, inputs_of(samples, indices)).contiguous();
+  const float* s = scores.data_ptr<float>();
+  for (size_t i = 0; i < indices.size(); ++i) {
+    const Decision decision = decide(s + i * kGestureClasses);
+    judged.add(samples[indices[i]].label,
+               decision.confident ? decision.best : ConfusionMatrix::kNotConfident);
+  }
+  return judged;
+}
+
+// What the bound took from the figure below it and what it kept from being a wrong gesture.
+void describe_bound_cost(const ConfusionMatrix& unbound, const ConfusionMatrix& bound,
+                         int pixels, const std::string& samples) {
+  std::cout << "near: of the " << samples << " it leaves unsure " << unbound.correct() - bound.correct()
+            << " right answers and " << unbound.confident_wrong() - bound.confident_wrong()
+            << " wrong ones that had a score of 0.9 (without it right and sure "
+            << percent(unbound.correct(), unbound.total()) << ", confident and wrong "
+            << percent(unbound.confident_wrong(), unbound.total()) << "): their silhouettes differ from "
+            << "every one of training in more than " << pixels << " sensor pixel(s)\n";
+}
+
 void describe_bound(GestureNet& net) {
   if (!net->near.on()) return;
   std::cout << "near: a frame that differs from every one of the " << net->near.silhouettes.size(0)
@@ -458,12 +484,12 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
     std::cout << "calibration: none, for it needs a session that training did not see"
               << (options.calibrate_on_variations ? " or frames to vary" : "") << "\n";
   }
-  bound_to_training(members.nets, root, split.train, options);
-  describe_bound(members.nets.front());
-
   // Without validation samples the written model is checked on the training samples.
   const std::vector<int>& checked = split.validation.empty() ? split.train : split.validation;
   const char* const checked_name = split.validation.empty() ? "training" : "validation";
+  const ConfusionMatrix unbound = judged_by(members.nets, root.samples, checked);
+  bound_to_training(members.nets, root, split.train, options);
+  describe_bound(members.nets.front());
   // Both files whole under temporary names first: a failure leaves the old model and picture.
   PendingFile model_file(options.output), picture_file(options.png);
   const Check check =
@@ -478,6 +504,10 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
   } else if (options.split == SplitKind::time && root.sessions.size() > 1) {
     meaning = "this figure is of the sessions trained on and reads high on another day: "
               "--split=session (the default) scores each session with a model that never saw it";
+  }
+  if (members.nets.front()->near.on()) {
+    describe_bound_cost(unbound, check.judged, options.near_pixels,
+                        std::string(checked_name) + " samples");
   }
   print_headline(std::cout, check.judged, meaning);
   if (!write_report_image(picture_file.temporary(), history, check.judged,
@@ -605,10 +635,11 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   }
   const double temperature = calibrate(nets, root, folds, options);
 
-  ConfusionMatrix pooled;
+  ConfusionMatrix pooled, unbound;
   std::vector<std::pair<std::string, ConfusionMatrix>> per_session;
   for (size_t k = 0; k < folds.size(); ++k) {
     for (GestureNet& net : nets[k].nets) divide_logits(net, temperature);
+    unbound.merge(judged_by(nets[k].nets, root.samples, folds[k].split.validation));
     bound_to_training(nets[k].nets, root, folds[k].split.train, options);
     const std::string path = fold_model_path(options, folds[k].session);
     PendingFile fold_file(path);
@@ -640,6 +671,9 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
             << (some_alone ? " (a session alone in its room: without its latest samples)" : "")
             << ":\n";
   for (const auto& [session, judged] : per_session) print_session_figure(std::cout, session, judged);
+  if (options.near_pixels >= 0) {
+    describe_bound_cost(unbound, pooled, options.near_pixels, "held-out samples");
+  }
   // Sessions of one room say nothing of another: the bound chosen for that leaves the model
   // unsure there, which no held-out session shows.
   const bool one_room = options.near_auto && options.near_pixels >= 0;
@@ -708,10 +742,10 @@ void choose_dropout(TrainOptions& options, const OnePlace& place) {
 }
 
 // --near=auto: the bound chosen from the sessions as read (near_choice.h), and why.
-void choose_bound(TrainOptions& options, const SampleRoot& root) {
+void choose_bound(TrainOptions& options, const SampleRoot& root, const OnePlace& place) {
   if (!options.near_auto) return;
   const NearChoice choice = choose_near(root.samples, static_cast<int>(root.sessions.size()),
-                                        options.window && options.window->per_root);
+                                        options.window && options.window->per_root, place.one_place);
   options.near_pixels = choice.pixels;
   std::cout << "near: auto: " << choice.reason << "\n";
 }
@@ -725,8 +759,8 @@ int run(TrainOptions options) {
   const SampleRoot root = read_roots(options.roots);
   const std::vector<int> numbers = silhouette_numbers(root.samples);
   warn_thin_classes(root, numbers);
-  choose_bound(options, root);
   const OnePlace place = held_at_one_place(options, root);
+  choose_bound(options, root, place);
   choose_variation(options, root, place);
   choose_dropout(options, place);
   torch::set_num_threads(options.threads);
