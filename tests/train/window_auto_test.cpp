@@ -161,23 +161,31 @@ TEST(WindowAuto, TheModelRecordsItsWindowAndEvalWarnsAboutAnother) {
             std::string::npos) << train_reversed.err;
 }
 
-// Two sessions of one room: --near=auto bounds the model as --near=2 does, fold models and all.
+// Two sessions of one room: --near=auto bounds a model of shapes as --near=2 does, fold models
+// and all, and says what the bound took; classes told apart by place are left unbound.
 TEST(WindowAuto, OneRoomsSessionsAreBoundToTheirSilhouettes) {
   ScratchDir dir;
   write_session_root(dir.file("day1"), Room::cool, 30, 5);
   write_session_root(dir.file("day2"), Room::cool, 30, 25);
-  const auto train = [&](const std::string& out, const char* near) {
+  const auto train = [&](const std::string& out, const char* option) {
     return run_command({HANDGLOW_TRAIN_BIN, dir.file("day1"), dir.file("day2"), dir.file(out),
-                        "--window=auto", "--epochs=2", "--threads=2", near});
+                        "--window=auto", "--epochs=2", "--threads=2", option});
   };
   const Finished chosen = train("auto.tflite", "--near=auto");
   const Finished given = train("two.tflite", "--near=2");
+  const Finished places = train("places.tflite", "--shift=0");
   ASSERT_EQ(chosen.status, 0) << chosen.err;
   ASSERT_EQ(given.status, 0) << given.err;
+  ASSERT_EQ(places.status, 0) << places.err;
   EXPECT_NE(chosen.out.find("near: auto: 2 sensor pixels: every session's window ("), std::string::npos)
       << chosen.out;
   EXPECT_NE(chosen.out.find(" distinct training silhouettes in more than 2 sensor pixel(s)"),
             std::string::npos) << chosen.out;
+  EXPECT_NE(chosen.out.find("near: of the held-out samples it leaves unsure "), std::string::npos)
+      << chosen.out;
+  EXPECT_NE(places.out.find("near: auto: no bound: the sessions' windows ("), std::string::npos)
+      << places.out;
+  EXPECT_EQ(places.out.find("leaves unsure"), std::string::npos) << places.out;
   EXPECT_NE(chosen.out.find("this is the figure to expect on another day in the same room: "),
             std::string::npos) << chosen.out;
   EXPECT_EQ(given.out.find("near: auto"), std::string::npos) << given.out;

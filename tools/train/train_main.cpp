@@ -430,10 +430,13 @@ ConfusionMatrix judged_by(std::vector<GestureNet>& members, const std::vector<Sa
 }
 
 // What the bound took from the figure below it and what it kept from being a wrong gesture.
+// The counts after it are TensorFlow Lite's, before it libtorch's: a score within their
+// difference of 0.9 could count on one side alone, never below none.
 void describe_bound_cost(const ConfusionMatrix& unbound, const ConfusionMatrix& bound,
                          int pixels, const std::string& samples) {
-  std::cout << "near: of the " << samples << " it leaves unsure " << unbound.correct() - bound.correct()
-            << " right answers and " << unbound.confident_wrong() - bound.confident_wrong()
+  std::cout << "near: of the " << samples << " it leaves unsure "
+            << std::max(0, unbound.correct() - bound.correct()) << " right answers and "
+            << std::max(0, unbound.confident_wrong() - bound.confident_wrong())
             << " wrong ones that had a score of 0.9 (without it right and sure "
             << percent(unbound.correct(), unbound.total()) << ", confident and wrong "
             << percent(unbound.confident_wrong(), unbound.total()) << "): their silhouettes differ from "
