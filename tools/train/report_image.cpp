@@ -90,8 +90,9 @@ void draw_confusion(cv::Mat& image, cv::Point origin, const ConfusionMatrix& jud
                     const std::string& samples) {
   text(image, "confusion matrix, " + samples, {origin.x + kMargin, origin.y + 25}, 0.55);
   constexpr int kColumns = kGestureClasses + 1;
-  // Room below for two lines of text.
-  const int cell = std::min((kConfusionPanel - kMargin - 20) / kColumns, (kPanel - 110) / kGestureClasses);
+  // Square cells across the panel, leaving room below for two lines of text.
+  const int cell = std::min((kConfusionPanel - kMargin - 20) / kColumns,
+                            (kPanel - 110) / kGestureClasses);
   const cv::Point grid(origin.x + kMargin, origin.y + 60);
   for (int truth = 0; truth < kGestureClasses; ++truth) {
     const int row_total = judged.samples(truth);
