@@ -57,6 +57,12 @@ std::string thread_count(int threads) {
   return std::to_string(threads) + (threads == 1 ? " thread" : " threads");
 }
 
+// One sample's scores judged as handglow judges a frame: its confident class, or none.
+void add_judged(ConfusionMatrix& judged, int label, const float* scores) {
+  const Decision decision = decide(scores);
+  judged.add(label, decision.confident ? decision.best : ConfusionMatrix::kNotConfident);
+}
+
 // What the written model scores compared with what the network scored.
 struct Check {
   double largest_difference = 0;
@@ -83,9 +89,7 @@ Check check_model(const std::string& path, std::vector<GestureNet>& members,
         check.worst_sample = sample.path;
       }
     }
-    const Decision decision = decide(scores.data());
-    check.judged.add(sample.label,
-                     decision.confident ? decision.best : ConfusionMatrix::kNotConfident);
+    add_judged(check.judged, sample.label, scores.data());
   }
   check.invoke_ms = scorer.mean_invoke_ms();
   return check;
@@ -422,9 +426,7 @@ ConfusionMatrix judged_by(std::vector<GestureNet>& members, const std::vector<Sa
   const torch::Tensor scores = scores_of(members, inputs_of(samples, indices)).contiguous();
   const float* s = scores.data_ptr<float>();
   for (size_t i = 0; i < indices.size(); ++i) {
-    const Decision decision = decide(s + i * kGestureClasses);
-    judged.add(samples[indices[i]].label,
-               decision.confident ? decision.best : ConfusionMatrix::kNotConfident);
+    add_judged(judged, samples[indices[i]].label, s + i * kGestureClasses);
   }
   return judged;
 }
