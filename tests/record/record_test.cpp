@@ -148,6 +148,8 @@ TEST(Record, KeepsWholeFramesWhenTheDiskFillsUp) {
 TEST(Record, RefusesAnOutputItCannotWriteBeforeTouchingTheSensor) {
   ScratchDir dir;
   write_file(dir.file("file"), "");
+  // The recording of another pose or day, named again by mistake.
+  write_file(dir.file("earlier"), "# kept\n");
   const struct {
     std::string output;
     std::string message;
@@ -158,6 +160,8 @@ TEST(Record, RefusesAnOutputItCannotWriteBeforeTouchingTheSensor) {
                        ": a directory, not a regular file (- writes to standard output)"},
       {"/dev/full", "cannot write /dev/full: a character device, not a regular file (- writes to "
                     "standard output)"},
+      {dir.file("earlier"), "cannot write " + dir.file("earlier") +
+                                ": it exists and holds 7 bytes (remove it first, or give another name)"},
   };
   for (const auto& c : cases) {
     const std::string log = dir.file("bus.log");
@@ -166,12 +170,15 @@ TEST(Record, RefusesAnOutputItCannotWriteBeforeTouchingTheSensor) {
     EXPECT_EQ(run.err, "handglow-record: " + c.message + "\n");
     EXPECT_EQ(read_file(log), "") << c.output;
   }
-  // A file of an earlier recording stays as it was when the sensor does not start.
-  write_file(dir.file("earlier"), "# kept\n");
-  const Finished refused = record_under_sim({"--refuse-address"}, {dir.file("earlier")});
+  EXPECT_EQ(read_file(dir.file("earlier")), "# kept\n");
+  // An empty file made beforehand stays when the sensor does not start, and is written when it
+  // does.
+  const Finished refused = record_under_sim({"--refuse-address"}, {dir.file("file")});
   EXPECT_EQ(refused.status, 255);
   EXPECT_EQ(refused.out, " agm8833 init\n open /dev/i2c-0 success !\nfail to set i2c device slave address!\n");
-  EXPECT_EQ(read_file(dir.file("earlier")), "# kept\n");
+  EXPECT_TRUE(std::filesystem::exists(dir.file("file")));
+  EXPECT_EQ(record_under_sim({}, {"--frames=2", dir.file("file")}).status, 0);
+  EXPECT_EQ(read_frame_file(dir.file("file")).size(), 2u);
   // A file it made for a recording that never started goes again.
   EXPECT_EQ(record_under_sim({"--refuse-address"}, {dir.file("new")}).status, 255);
   EXPECT_FALSE(std::filesystem::exists(dir.file("new")));

@@ -37,6 +37,14 @@ FrameOutput::FrameOutput(const std::string& path) : path_(path) {
     fd_ = -1;
     refuse(kind_of(status.st_mode) + ", not a regular file");
   }
+  // A recording of another pose or day cannot be made again: a file that holds anything stays
+  // as it is, and only an empty one (a name made beforehand) is written.
+  if (!created_ && regular_ && status.st_size > 0) {
+    close(fd_);
+    fd_ = -1;
+    refuse("it exists and holds " + std::to_string(status.st_size) +
+           " bytes (remove it first, or give another name)");
+  }
   if (regular_ && fcntl(fd_, F_SETFL, 0) != 0) fail(errno);
 }
 

@@ -15,7 +15,8 @@ class FrameOutput {
   // Opens path for writing ("-": standard output, whose descriptor 1 then goes to standard
   // error, so that messages cannot mix with the frames) without touching what a file holds
   // yet; a path that is not a regular file or a new name (a device, FIFO, socket, directory)
-  // is refused before it is opened. Throws OutputError "cannot write PATH: WHY".
+  // is refused before it is opened, and so is a file that is not empty. Throws OutputError
+  // "cannot write PATH: WHY".
   explicit FrameOutput(const std::string& path);
   ~FrameOutput();
   FrameOutput(const FrameOutput&) = delete;
