@@ -308,7 +308,11 @@ TEST(TrainAcrossSessions, ScoresEachSessionWithAModelThatNeverSawIt) {
   EXPECT_NE(run.out.find("calibration: the logits divided by "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("the model written: trained on all 220 samples for 25 epochs"),
             std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("this is the figure to expect on another day"), std::string::npos);
+  EXPECT_NE(run.out.find("\nthis is the figure to expect on another day: no session was scored "
+                         "by a model that had seen it; but class 5, held by one session only, was "
+                         "scored on its latest samples, which read high on another day: record it "
+                         "in a second session\n"),
+            std::string::npos) << run.out;
 
   // The first session's figure, checked against handglow-eval on the model that never saw it.
   const Finished eval =

@@ -212,7 +212,7 @@ TEST(WindowAuto, VariationIsDeterministicAndOnlyForFrameFiles) {
   EXPECT_NE(a.out.find("frame files varied in the temperature domain: on\n"), std::string::npos) << a.out;
   EXPECT_NE(off.out.find("frame files varied in the temperature domain: off\n"), std::string::npos);
   // By default the hand's shape alone: neither the full variation nor none.
-  EXPECT_NE(shape.out.find("frame files varied in the temperature domain: on (the hand's size, "
+  EXPECT_NE(shape.out.find("frame files varied in the temperature domain: shape (the hand's size, "
                            "place and angle, each pixel's offset and noise; the room, the hand's "
                            "warmth and the window as recorded)\n"),
             std::string::npos) << shape.out;
@@ -302,7 +302,7 @@ TEST(WindowAuto, CalibrationOnVariationsOfTheFrames) {
   const size_t at = varied.out.find(divided);
   ASSERT_NE(at, std::string::npos) << varied.out;
   const double temperature = std::stod(varied.out.substr(at + divided.size()));
-  EXPECT_NE(varied.out.find(", fitted on the validation samples; ", at), std::string::npos);
+  EXPECT_NE(varied.out.find(", fitted on the validation samples and their variations; ", at), std::string::npos);
   EXPECT_NE(plain.out.find("calibration: none, for it needs a session that training did not see\n"),
             std::string::npos) << plain.out;
   // The same training: the model differs by the temperature fitted, if any.

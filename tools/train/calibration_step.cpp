@@ -40,9 +40,11 @@ double fit_and_report(const std::vector<torch::Tensor>& logits, const std::vecto
   const SureAnswers before = sure_answers_at(values, labels, kGestureClasses, 1),
                     after = sure_answers_at(values, labels, kGestureClasses, temperature);
   const int n = static_cast<int>(labels.size());
-  printf("calibration: the logits divided by %.2f, fitted on the %s; right with a "
+  // The shares below count the variations too, so they differ from the held-out figures later.
+  printf("calibration: the logits divided by %.2f, fitted on the %s%s; right with a "
          "score of 0.9 or more %s before, %s after; confident and wrong %s before, %s after\n",
-         temperature, samples_name, percent(before.right, n).c_str(), percent(after.right, n).c_str(),
+         temperature, samples_name, varied > 0 ? " and their variations" : "",
+         percent(before.right, n).c_str(), percent(after.right, n).c_str(),
          percent(before.wrong, n).c_str(), percent(after.wrong, n).c_str());
   return temperature;
 }

@@ -45,9 +45,11 @@ Training train_network(GestureNet& net, const SampleRoot& root, const Split& spl
               std::any_of(root.samples.begin(), root.samples.end(),
                           [](const Sample& sample) { return sample.frame.has_value(); });
   if (describe) {
+    const bool shape_only = frames.room == 0 && frames.contrast == 0 && frames.window == 0;
     std::cout << "frame files varied in the temperature domain: "
-              << (frames.on ? "on" : options.vary_frames ? "off (no frame files)" : "off");
-    if (frames.on && frames.room == 0 && frames.contrast == 0 && frames.window == 0) {
+              << (frames.on ? (shape_only ? "shape" : "on")
+                  : options.vary_frames ? "off (no frame files)" : "off");
+    if (frames.on && shape_only) {
       std::cout << " (the hand's size, place and angle, each pixel's offset and noise; the room, "
                    "the hand's warmth and the window as recorded)";
     }

@@ -83,6 +83,24 @@ void describe_folds(const SampleRoot& root, const std::vector<int>& numbers,
   warn_thin_validation(classes, options);
 }
 
+// What the headline's meaning leaves out: a class that one session alone holds was scored on
+// that session's latest samples, which read high on another day.
+std::string classes_of_one_session(const SampleRoot& root) {
+  const auto sessions = sessions_per_class(root.samples);
+  std::string classes;
+  int count = 0;
+  for (int label = 0; label < kGestureClasses; ++label) {
+    if (sessions[label] != 1) continue;
+    classes += (classes.empty() ? "" : ", ") + std::to_string(label);
+    ++count;
+  }
+  if (count == 0) return "";
+  return std::string(count == 1 ? "; but class " : "; but classes ") + classes +
+         (count == 1 ? ", held by one session only, was" : ", each held by one session only, were") +
+         " scored on its latest samples, which read high on another day: record " +
+         (count == 1 ? "it" : "them") + " in a second session";
+}
+
 // Where a fold's model is written: kept in --fold-models, else a temporary file.
 std::string fold_model_path(const TrainOptions& options, int session) {
   if (!options.fold_models.empty()) {
@@ -112,7 +130,7 @@ std::vector<EpochStats> train_all(const SampleRoot& root, int epochs_kept, size_
   for (GestureNet& net : members.nets) divide_logits(net, temperature);
   bound_to_training(members.nets, root, all, options);
   describe_bound(members.nets.front());
-  write_model(members.nets, root, all, "training", model_file, options.output);
+  write_model(members.nets, root, all, "training samples", model_file, options.output);
   return members.first.history;
 }
 
@@ -150,10 +168,10 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
     bound_to_training(nets[k].nets, root, folds[k].split.train, options);
     const std::string path = fold_model_path(options, folds[k].session);
     PendingFile fold_file(path);
-    const Check check =
-        write_model(nets[k].nets, root, folds[k].split.validation, "held-out", fold_file, path);
-    if (!options.fold_models.empty()) fold_file.commit();
     const std::string& session = root.sessions[folds[k].session];
+    const Check check = write_model(nets[k].nets, root, folds[k].split.validation,
+                                    "held-out samples of " + session, fold_file, path);
+    if (!options.fold_models.empty()) fold_file.commit();
     per_session.emplace_back(
         folds[k].latest_only ? session + " (its latest samples)" : session,
         check.judged);
@@ -168,7 +186,7 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
     history = last_history;
     std::vector<GestureNet> every;
     for (const Members& fold : nets) every.insert(every.end(), fold.nets.begin(), fold.nets.end());
-    write_model(every, root, every_sample(root), "training", model_file, options.output);
+    write_model(every, root, every_sample(root), "training samples", model_file, options.output);
   } else {
     history = train_all(root, epochs_kept, folds.size(), temperature, options, model_file);
   }
@@ -184,16 +202,16 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   // Sessions of one room say nothing of another: the bound chosen for that leaves the model
   // unsure there, which no held-out session shows.
   const bool one_room = options.near_auto && options.near_pixels >= 0;
-  print_headline(std::cout, pooled,
-                 some_alone ? "this is the figure to expect on another day in a room that training "
-                              "has seen, but of a session alone in its room it is of its latest "
-                              "samples, which say little of another day there: record a second "
-                              "session in each room for a figure that predicts one"
-                 : one_room ? "this is the figure to expect on another day in the same room: no "
-                              "session was scored by a model that had seen it; in another room "
-                              "expect fewer sure answers"
-                            : "this is the figure to expect on another day: no session was scored "
-                              "by a model that had seen it");
+  const std::string meaning =
+      some_alone ? "this is the figure to expect on another day in a room that training has seen, "
+                   "but of a session alone in its room it is of its latest samples, which say "
+                   "little of another day there: record a second session in each room for a "
+                   "figure that predicts one"
+      : one_room ? "this is the figure to expect on another day in the same room: no session was "
+                   "scored by a model that had seen it; in another room expect fewer sure answers"
+                 : "this is the figure to expect on another day: no session was scored by a model "
+                   "that had seen it";
+  print_headline(std::cout, pooled, meaning + classes_of_one_session(root));
   if (!write_report_image(picture_file.temporary(), history, pooled, "held-out samples")) {
     throw Failure(picture_failure(options));
   }

@@ -63,7 +63,8 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
   // Both files whole under temporary names first: a failure leaves the old model and picture.
   PendingFile model_file(options.output), picture_file(options.png);
   const Check check =
-      write_model(members.nets, root, checked, checked_name, model_file, options.output);
+      write_model(members.nets, root, checked, std::string(checked_name) + " samples", model_file,
+                  options.output);
   std::string meaning = kSameSession;
   if (split.validation.empty()) {
     meaning = "these are the training samples (--validation=0): the figure says nothing of "

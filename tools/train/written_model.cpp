@@ -45,7 +45,7 @@ Check check_model(const std::string& path, std::vector<GestureNet>& members,
 }  // namespace
 
 Check write_model(std::vector<GestureNet> members, const SampleRoot& root,
-                  const std::vector<int>& checked, const char* checked_name,
+                  const std::vector<int>& checked, const std::string& checked_name,
                   const PendingFile& file, const std::string& path) {
   TfliteModel model = to_tflite(members);
   if (const std::string windows = recorded_windows(); !windows.empty()) {
@@ -61,8 +61,8 @@ Check write_model(std::vector<GestureNet> members, const SampleRoot& root,
     throw Failure(std::string("the written model cannot be run: ") + e.what() + "; " +
                   printable(path) + " left as it was");
   }
-  printf("TensorFlow Lite against libtorch on %zu %s samples: largest score difference %.3g\n",
-         checked.size(), checked_name, check.largest_difference);
+  printf("TensorFlow Lite against libtorch on %zu %s: largest score difference %.3g\n",
+         checked.size(), checked_name.c_str(), check.largest_difference);
   if (!(check.largest_difference <= kTolerance)) {
     char difference[32];
     snprintf(difference, sizeof difference, "%.3g", check.largest_difference);

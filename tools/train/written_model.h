@@ -22,9 +22,10 @@ struct Check {
 
 // Writes the model, with the window it was trained over, into the file's temporary name and
 // fails unless TensorFlow Lite scores every checked sample as libtorch did; what the path held
-// stays until the file is committed.
+// stays until the file is committed. checked_name: the checked samples as its line names them
+// ("training samples", "held-out samples of SESSION").
 Check write_model(std::vector<GestureNet> members, const SampleRoot& root,
-                  const std::vector<int>& checked, const char* checked_name,
+                  const std::vector<int>& checked, const std::string& checked_name,
                   const PendingFile& file, const std::string& path);
 
 // "cannot write PNG: WHY; OUTPUT left as it was", errno saying why: a picture that cannot be
