@@ -99,6 +99,22 @@ TEST(WindowAuto, RefusesOrWarnsNamingTheRootOrFile) {
                              ": every frame's silhouette is white over the window 30,40"),
               std::string::npos) << white.err;
   }
+  // The hand out of view for most of one pose's recording (the room's 19 degrees throughout):
+  // said for that file alone.
+  write_session_root(dir.file("away"), Room::cool, 20, 3);
+  std::string away = "# handglow-record\n";
+  for (const SessionFrame& f : session_frames(Room::cool, 8, 4)) away += format_frame(f.quarters) + "\n";
+  RawFrame room;
+  room.fill(4 * 19);
+  for (int k = 0; k < 12; ++k) away += format_frame(room) + "\n";
+  write_file(dir.file("away/1/rec"), away);
+  const Finished out_of_view = run_command({HANDGLOW_TRAIN_BIN, dir.file("away"), model,
+                                            "--window=auto", "--epochs=1", "--threads=1"});
+  EXPECT_EQ(out_of_view.status, 0) << out_of_view.err;
+  const std::string said = ": the silhouettes of 12 of 20 frames are white over the window ";
+  EXPECT_NE(out_of_view.err.find("handglow-train: warning: " + dir.file("away/1/rec") + said),
+            std::string::npos) << out_of_view.err;
+  EXPECT_EQ(out_of_view.err.find(said), out_of_view.err.rfind(said)) << out_of_view.err;
 }
 
 TEST(WindowAuto, TheModelRecordsItsWindowAndEvalWarnsAboutAnother) {

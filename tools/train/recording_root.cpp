@@ -16,8 +16,12 @@ bool all_white(const cv::Mat& silhouette) {
 
 std::string file_of(const Sample& sample) { return sample.path.substr(0, sample.path.rfind(':')); }
 
-// Each frame file whose every frame comes out white: its hand never reaches the threshold.
+// Each frame file whose every frame comes out white: its hand never reaches the threshold; or
+// a share of them between kSomeWhite and kMostlyWhite: a hand's pose whose hand left the view
+// for a while, and those frames teach its class a silhouette of no hand. (A recording of no hand
+// with something warm passing by is white but for a few frames.)
 void warn_about_white_files(const SampleRoot& root, const std::string& program, std::ostream& out) {
+  constexpr double kSomeWhite = 0.2, kMostlyWhite = 0.8;
   const std::vector<Sample>& samples = root.samples;
   for (size_t i = 0; i < samples.size();) {
     if (!samples[i].frame) {
@@ -26,15 +30,22 @@ void warn_about_white_files(const SampleRoot& root, const std::string& program, 
     }
     const std::string file = file_of(samples[i]);
     const TemperatureWindow window = samples[i].window;
-    bool white = true;
+    int frames = 0, white = 0;
     for (; i < samples.size() && samples[i].frame && file_of(samples[i]) == file; ++i) {
-      white = white && all_white(samples[i].silhouette);
+      ++frames;
+      white += all_white(samples[i].silhouette) ? 1 : 0;
     }
-    if (white) {
-      out << program << ": warning: " << file << ": every frame's silhouette is white over the window "
-          << window_text(window) << " (black from " << silhouette_threshold(window).value_or(0)
-          << " °C): right for a recording of no hand; for a hand the window is too high "
+    const std::string over = " white over the window " + window_text(window) + " (black from " +
+                             std::to_string(silhouette_threshold(window).value_or(0)) + " °C)";
+    if (white == frames) {
+      out << program << ": warning: " << file << ": every frame's silhouette is" << over
+          << ": right for a recording of no hand; for a hand the window is too high "
              "(handglow-window chooses one, or --window=auto)\n";
+    } else if (white > kSomeWhite * frames && white <= kMostlyWhite * frames) {
+      out << program << ": warning: " << file << ": the silhouettes of " << white << " of "
+          << frames << " frames are" << over
+          << ": the hand was out of view for them, and they teach its class a silhouette of no "
+             "hand: record it again\n";
     }
   }
 }
