@@ -313,6 +313,7 @@ TEST(TrainAcrossSessions, ScoresEachSessionWithAModelThatNeverSawIt) {
                          "scored on its latest samples, which read high on another day: record it "
                          "in a second session\n"),
             std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("few sure answers"), std::string::npos) << run.out;
 
   // The first session's figure, checked against handglow-eval on the model that never saw it.
   const Finished eval =

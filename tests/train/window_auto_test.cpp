@@ -204,6 +204,10 @@ TEST(WindowAuto, OneRoomsSessionsAreBoundToTheirSilhouettes) {
   EXPECT_EQ(places.out.find("leaves unsure"), std::string::npos) << places.out;
   EXPECT_NE(chosen.out.find("this is the figure to expect on another day in the same room: "),
             std::string::npos) << chosen.out;
+  // Two epochs leave the model sure of few frames: what tends to raise the figure follows.
+  EXPECT_NE(chosen.out.find("\nfew sure answers: handglow acts on a frame only at a score of 0.9 "
+                            "or more"),
+            std::string::npos) << chosen.out;
   EXPECT_EQ(given.out.find("near: auto"), std::string::npos) << given.out;
   EXPECT_EQ(contents(dir.file("auto.tflite")), contents(dir.file("two.tflite")));
 }

@@ -212,6 +212,7 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
                  : "this is the figure to expect on another day: no session was scored by a model "
                    "that had seen it";
   print_headline(std::cout, pooled, meaning + classes_of_one_session(root));
+  print_few_sure_hint(std::cout, pooled);
   if (!write_report_image(picture_file.temporary(), history, pooled, "held-out samples")) {
     throw Failure(picture_failure(options));
   }
