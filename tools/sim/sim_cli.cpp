@@ -92,7 +92,10 @@ void define(CLI::App& app, Words& words, Options& options) {
   app.add_option("--hand-conditions", words.hand_conditions,
                  "the hands' room, hand and sensor, NAME=VALUE,...: room, drift,\n"
                  "hand (degrees), size (span in pixels), tilt (degrees), sway,\n"
-                 "objects, warmth (degrees), noise, offsets (degrees)")
+                 "objects, warmth (degrees), noise, offsets (degrees); the hand\n"
+                 "floating without an arm (arm=0), wrist, where shapes are held\n"
+                 "(x, y, in pixels), wander, rise, depth, heat, fingers, rim,\n"
+                 "walk, board (simulator.md has each)")
       ->type_name("LIST")->group(kFrames);
   app.add_flag("--repeat", words.repeat, "play the sequence again after its last frame (default: hold it)")
       ->group(kFrames);
