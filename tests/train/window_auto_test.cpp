@@ -117,6 +117,33 @@ TEST(WindowAuto, RefusesOrWarnsNamingTheRootOrFile) {
   EXPECT_EQ(out_of_view.err.find(said), out_of_view.err.rfind(said)) << out_of_view.err;
 }
 
+// A recording started before the hand arrived: its frames of nothing warm would teach the
+// hand's class a silhouette of no hand, and take the sure answers of the class of no hand.
+TEST(WindowAuto, FramesOfNoHandAreLeftOutOfAHandsClass) {
+  ScratchDir dir;
+  write_session_root(dir.file("day"), Room::cool, 20, 3);
+  RawFrame room;
+  room.fill(4 * 19);
+  std::string late = "# handglow-record\n" + format_frame(room) + "\n" + format_frame(room) + "\n";
+  for (const SessionFrame& f : session_frames(Room::cool, 20, 4)) late += format_frame(f.quarters) + "\n";
+  write_file(dir.file("day/1/rec"), late);
+  std::filesystem::create_directories(dir.file("day/3"));
+  std::string none = "# handglow-record\n";
+  for (int k = 0; k < 20; ++k) none += format_frame(room) + "\n";
+  write_file(dir.file("day/3/rec"), none);
+  const Finished run = run_command({HANDGLOW_TRAIN_BIN, dir.file("day"), dir.file("m.tflite"),
+                                    "--window=auto", "--epochs=1", "--threads=1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\n" + dir.file("day") + "/1: 2 of 22 samples show nothing warm (the hand "
+                         "not yet or no longer in view): left out of training, so that they do "
+                         "not teach class 1 a silhouette of no hand\n"),
+            std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("/3: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n80 samples in 1 session(s) (class 0: 20, class 1: 20, class 2: 20, "
+                         "class 3: 20, "),
+            std::string::npos) << run.out;
+}
+
 TEST(WindowAuto, TheModelRecordsItsWindowAndEvalWarnsAboutAnother) {
   ScratchDir dir;
   write_session_root(dir.file("cool"), Room::cool, 30, 5);

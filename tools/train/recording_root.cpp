@@ -10,16 +10,12 @@ namespace {
 std::optional<WindowOption> recording_window;
 std::vector<TemperatureWindow> root_windows;  // per root: each root's, in the order read
 
-bool all_white(const cv::Mat& silhouette) {
-  return static_cast<size_t>(cv::countNonZero(silhouette)) == silhouette.total();
-}
-
 std::string file_of(const Sample& sample) { return sample.path.substr(0, sample.path.rfind(':')); }
 
 // Each frame file whose every frame comes out white: its hand never reaches the threshold; or
 // a share of them between kSomeWhite and kMostlyWhite: a hand's pose whose hand left the view
-// for a while, and those frames teach its class a silhouette of no hand. (A recording of no hand
-// with something warm passing by is white but for a few frames.)
+// for a while. (A recording of no hand with something warm passing by is white but for a few
+// frames.)
 void warn_about_white_files(const SampleRoot& root, const std::string& program, std::ostream& out) {
   constexpr double kSomeWhite = 0.2, kMostlyWhite = 0.8;
   const std::vector<Sample>& samples = root.samples;
@@ -33,7 +29,7 @@ void warn_about_white_files(const SampleRoot& root, const std::string& program, 
     int frames = 0, white = 0;
     for (; i < samples.size() && samples[i].frame && file_of(samples[i]) == file; ++i) {
       ++frames;
-      white += all_white(samples[i].silhouette) ? 1 : 0;
+      white += is_blank(samples[i].silhouette) ? 1 : 0;
     }
     const std::string over = " white over the window " + window_text(window) + " (black from " +
                              std::to_string(silhouette_threshold(window).value_or(0)) + " °C)";
@@ -44,8 +40,7 @@ void warn_about_white_files(const SampleRoot& root, const std::string& program, 
     } else if (white > kSomeWhite * frames && white <= kMostlyWhite * frames) {
       out << program << ": warning: " << file << ": the silhouettes of " << white << " of "
           << frames << " frames are" << over
-          << ": the hand was out of view for them, and they teach its class a silhouette of no "
-             "hand: record it again\n";
+          << ": the hand was out of view for them; record it again\n";
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <opencv2/core.hpp>
 
+#include "blank_samples.h"
 #include "train_program.h"
 
 std::string thread_count(int threads) {
@@ -13,6 +14,7 @@ std::string thread_count(int threads) {
 
 SampleRoot read_roots(const std::vector<std::string>& paths) {
   SampleRoot root = read_sessions(paths, kProgram, std::cerr);
+  leave_out_blank_samples(root, std::cout);
   std::cout << root.samples.size() << " samples in " << paths.size() << " session(s) ("
             << class_counts(root) << ")\n";
   for (int label = 0; label < kGestureClasses; ++label) {
@@ -40,8 +42,7 @@ void warn_thin_classes(const SampleRoot& root, const std::vector<int>& numbers) 
   std::array<bool, kGestureClasses> blank;
   blank.fill(true);
   for (const Sample& sample : root.samples) {
-    if (blank[sample.label] &&
-        static_cast<size_t>(cv::countNonZero(sample.silhouette)) != sample.silhouette.total()) {
+    if (blank[sample.label] && !is_blank(sample.silhouette)) {
       blank[sample.label] = false;
     }
   }

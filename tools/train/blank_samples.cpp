@@ -1,0 +1,37 @@
+#include "blank_samples.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+int leave_out_blank_samples(SampleRoot& root, std::ostream& out) {
+  const size_t sessions = root.sessions.size();
+  std::vector<std::array<int, kGestureClasses>> blank(sessions), all(sessions);
+  for (const Sample& sample : root.samples) {
+    ++all[sample.session][sample.label];
+    if (is_blank(sample.silhouette)) ++blank[sample.session][sample.label];
+  }
+  // Left out where fewer than half of a session's class are white: that class shows a hand.
+  const auto leaves_out = [&](int session, int label) {
+    const int white = blank[session][label];
+    return white > 0 && 2 * white < all[session][label];
+  };
+  int left_out = 0;
+  for (size_t session = 0; session < sessions; ++session) {
+    for (int label = 0; label < kGestureClasses; ++label) {
+      if (!leaves_out(static_cast<int>(session), label)) continue;
+      out << root.sessions[session] << "/" << label << ": " << blank[session][label] << " of "
+          << all[session][label]
+          << " samples show nothing warm (the hand not yet or no longer in view): left out of "
+             "training, so that they do not teach class "
+          << label << " a silhouette of no hand\n";
+      root.per_class[label] -= blank[session][label];
+      left_out += blank[session][label];
+    }
+  }
+  std::erase_if(root.samples, [&](const Sample& sample) {
+    return is_blank(sample.silhouette) && leaves_out(sample.session, sample.label);
+  });
+  return left_out;
+}

@@ -1,0 +1,14 @@
+// Silhouettes of nothing warm among a hand's samples: the first frames of a recording before the
+// hand arrives, the last ones as it leaves. Trained on, they teach the pose's class a silhouette
+// of no hand, and the class of no hand loses its sure answers to them.
+#pragma once
+
+#include <ostream>
+
+#include "sample_root.h"
+
+// Leaves out the white samples of each session's class whose samples are mostly not white, and
+// says so on out, a line for each such class of a session: "ROOT/CLASS: N of M samples show
+// nothing warm ...". A class white throughout or mostly, as one of no hand is, keeps them.
+// Returns the number left out.
+int leave_out_blank_samples(SampleRoot& root, std::ostream& out);
