@@ -314,6 +314,7 @@ TEST(TrainAcrossSessions, ScoresEachSessionWithAModelThatNeverSawIt) {
                          "in a second session\n"),
             std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("few sure answers"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("trained again"), std::string::npos) << run.out;
 
   // The first session's figure, checked against handglow-eval on the model that never saw it.
   const Finished eval =

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame_variation.h"
@@ -28,6 +29,15 @@ void write_session_root(const std::string& root, Room room, int frames, unsigned
     }
     write_file(root + "/" + std::to_string(label) + "/rec", text);
   }
+}
+
+// count frames of an empty cool room (19 degrees everywhere), as frame-file lines.
+std::string room_frames(int count) {
+  RawFrame room;
+  room.fill(4 * 19);
+  std::string text;
+  for (int k = 0; k < count; ++k) text += format_frame(room) + "\n";
+  return text;
 }
 
 std::string contents(const std::string& path) {
@@ -104,9 +114,7 @@ TEST(WindowAuto, RefusesOrWarnsNamingTheRootOrFile) {
   write_session_root(dir.file("away"), Room::cool, 20, 3);
   std::string away = "# handglow-record\n";
   for (const SessionFrame& f : session_frames(Room::cool, 8, 4)) away += format_frame(f.quarters) + "\n";
-  RawFrame room;
-  room.fill(4 * 19);
-  for (int k = 0; k < 12; ++k) away += format_frame(room) + "\n";
+  away += room_frames(12);
   write_file(dir.file("away/1/rec"), away);
   const Finished out_of_view = run_command({HANDGLOW_TRAIN_BIN, dir.file("away"), model,
                                             "--window=auto", "--epochs=1", "--threads=1"});
@@ -122,15 +130,11 @@ TEST(WindowAuto, RefusesOrWarnsNamingTheRootOrFile) {
 TEST(WindowAuto, FramesOfNoHandAreLeftOutOfAHandsClass) {
   ScratchDir dir;
   write_session_root(dir.file("day"), Room::cool, 20, 3);
-  RawFrame room;
-  room.fill(4 * 19);
-  std::string late = "# handglow-record\n" + format_frame(room) + "\n" + format_frame(room) + "\n";
+  std::string late = "# handglow-record\n" + room_frames(2);
   for (const SessionFrame& f : session_frames(Room::cool, 20, 4)) late += format_frame(f.quarters) + "\n";
   write_file(dir.file("day/1/rec"), late);
   std::filesystem::create_directories(dir.file("day/3"));
-  std::string none = "# handglow-record\n";
-  for (int k = 0; k < 20; ++k) none += format_frame(room) + "\n";
-  write_file(dir.file("day/3/rec"), none);
+  write_file(dir.file("day/3/rec"), "# handglow-record\n" + room_frames(20));
   const Finished run = run_command({HANDGLOW_TRAIN_BIN, dir.file("day"), dir.file("m.tflite"),
                                     "--window=auto", "--epochs=1", "--threads=1"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -142,6 +146,32 @@ TEST(WindowAuto, FramesOfNoHandAreLeftOutOfAHandsClass) {
   EXPECT_NE(run.out.find("\n80 samples in 1 session(s) (class 0: 20, class 1: 20, class 2: 20, "
                          "class 3: 20, "),
             std::string::npos) << run.out;
+}
+
+// The model written must be sure of the class of no hand, whose frames are one white
+// silhouette; one epoch leaves it sure of nothing, so it is trained again from two more seeds and
+// then said to have lost the class.
+TEST(WindowAuto, AModelWrittenThatLostTheClassOfNoHandIsTrainedAgain) {
+  ScratchDir dir;
+  const std::string none = "# handglow-record\n" + room_frames(20);
+  for (const auto& [day, seed] : {std::pair{"day1", 5u}, std::pair{"day2", 25u}}) {
+    write_session_root(dir.file(day), Room::cool, 20, seed);
+    std::filesystem::create_directories(dir.file(day) + "/3");
+    write_file(dir.file(day) + "/3/rec", none);
+  }
+  const Finished run = run_command({HANDGLOW_TRAIN_BIN, dir.file("day1"), dir.file("day2"),
+                                    dir.file("m.tflite"), "--window=auto", "--epochs=1", "--threads=1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string lost = "the model written was right and sure of 0.0% of class 3's own training samples";
+  EXPECT_NE(run.out.find(lost), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(": trained again from seed 101\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(": trained again from seed 201\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("handglow-train: warning: the model written is right and sure of "),
+            std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(", trained from 3 seeds: it may seldom recognise class 3 whatever the "
+                         "headline says\n"),
+            std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("m.tflite")));
 }
 
 TEST(WindowAuto, TheModelRecordsItsWindowAndEvalWarnsAboutAnother) {

@@ -35,3 +35,16 @@ int leave_out_blank_samples(SampleRoot& root, std::ostream& out) {
   });
   return left_out;
 }
+
+std::optional<int> blank_class(const SampleRoot& root) {
+  std::array<int, kGestureClasses> blank{}, all{};
+  for (const Sample& sample : root.samples) {
+    ++all[sample.label];
+    if (is_blank(sample.silhouette)) ++blank[sample.label];
+  }
+  for (int label = 0; label < kGestureClasses; ++label) {
+    // Four in five: a recording of no hand may show something warm passing by.
+    if (all[label] > 0 && 5 * blank[label] >= 4 * all[label]) return label;
+  }
+  return std::nullopt;
+}

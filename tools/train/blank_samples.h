@@ -3,6 +3,7 @@
 // of no hand, and the class of no hand loses its sure answers to them.
 #pragma once
 
+#include <optional>
 #include <ostream>
 
 #include "sample_root.h"
@@ -12,3 +13,7 @@
 // nothing warm ...". A class white throughout or mostly, as one of no hand is, keeps them.
 // Returns the number left out.
 int leave_out_blank_samples(SampleRoot& root, std::ostream& out);
+
+// The class whose samples are white, four in five of them at least, as one of no hand is, if
+// one is: a frame of nothing warm is that class, and a model must be sure of it.
+std::optional<int> blank_class(const SampleRoot& root);

@@ -87,3 +87,13 @@ std::string confident_wrong_line(const ConfusionMatrix& judged) {
          std::to_string(judged.total()) + " (" + percent(judged.confident_wrong(), judged.total()) +
          ")";
 }
+
+std::optional<int> class_lost_in_writing(const ConfusionMatrix& held_out, const ConfusionMatrix& own) {
+  for (int label = 0; label < kGestureClasses; ++label) {
+    if (held_out.samples(label) == 0 || own.samples(label) == 0) continue;
+    const double held = static_cast<double>(held_out.count(label, label)) / held_out.samples(label);
+    const double kept = static_cast<double>(own.count(label, label)) / own.samples(label);
+    if (held >= 0.5 && kept < held / 2) return label;
+  }
+  return std::nullopt;
+}

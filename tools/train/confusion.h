@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -40,3 +41,8 @@ std::string percent(int part, int whole);
 
 // "confident and wrong: N of M (X%)".
 std::string confident_wrong_line(const ConfusionMatrix& judged);
+
+// A class that the models of the held-out sessions were sure of, right, on at least half its
+// samples, and the model written on fewer than half as many of its own training samples: a model
+// that may seldom recognise it whatever the headline says. The first such class, or none.
+std::optional<int> class_lost_in_writing(const ConfusionMatrix& held_out, const ConfusionMatrix& own);

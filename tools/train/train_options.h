@@ -82,6 +82,8 @@ struct TrainOptions {
 inline constexpr int kMostMembers = 16;
 // Member j trains from the seed --seed + j * kMemberSeedStep, the first from --seed itself.
 inline constexpr uint64_t kMemberSeedStep = 1000;
+// The model written trained again because it lost a class: from --seed + k * kRetrySeedStep.
+inline constexpr uint64_t kRetrySeedStep = 100;
 
 using UsageError = cli::UsageError;
 
