@@ -172,6 +172,16 @@ TEST(WindowAuto, AModelWrittenThatLostTheClassOfNoHandIsTrainedAgain) {
                          "headline says\n"),
             std::string::npos) << run.err;
   EXPECT_TRUE(std::filesystem::exists(dir.file("m.tflite")));
+  // One session: the model validated is the one written, trained again alike.
+  const Finished one = run_command({HANDGLOW_TRAIN_BIN, dir.file("day1"), dir.file("one.tflite"),
+                                    "--window=auto", "--epochs=1", "--threads=1"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find(lost + ", nearly all of them white: frames of nothing warm: trained again "
+                               "from seed 101\n"),
+            std::string::npos) << one.out;
+  EXPECT_NE(one.err.find(", trained from 3 seeds: it may seldom recognise class 3"), std::string::npos)
+      << one.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("one.tflite")));
 }
 
 TEST(WindowAuto, TheModelRecordsItsWindowAndEvalWarnsAboutAnother) {

@@ -12,11 +12,11 @@
 #include <system_error>
 #include <utility>
 
-#include "blank_samples.h"
 #include "calibration_step.h"
 #include "confusion.h"
 #include "headline.h"
 #include "judged_samples.h"
+#include "lost_class.h"
 #include "near_bound.h"
 #include "network_training.h"
 #include "output_file.h"
@@ -114,37 +114,12 @@ std::string fold_model_path(const TrainOptions& options, int session) {
       .string();
 }
 
-// "right and sure of X% of class C's own training samples, where the models of the held-out
-// sessions were of Y% of theirs".
-std::string lost_class_text(int label, const ConfusionMatrix& own, const ConfusionMatrix& held_out) {
-  const std::string own_share = "right and sure of " +
-                                percent(own.count(label, label), own.samples(label)) +
-                                " of class " + std::to_string(label) + "'s own training samples";
-  if (held_out.samples(label) == 0) return own_share + ", nearly all of them white: frames of nothing warm";
-  return own_share + ", where the models of the held-out sessions were of " +
-         percent(held_out.count(label, label), held_out.samples(label)) + " of theirs";
-}
-
-// The class the model written has lost: one the held-out sessions' models recognised, or the
-// class of white silhouettes (blank_class), which it must be sure of: four in five of its
-// samples are one silhouette, so half of them sure or fewer means that one is not.
-std::optional<int> lost_class(const SampleRoot& root, const ConfusionMatrix& held_out,
-                              const ConfusionMatrix& own) {
-  if (const auto label = class_lost_in_writing(held_out, own)) return label;
-  const auto blank = blank_class(root);
-  if (blank && 2 * own.count(*blank, *blank) < own.samples(*blank)) return blank;
-  return std::nullopt;
-}
-
 // The written model of a run leaving sessions out: every sample, the epochs the folds kept, the
-// folds' calibration; its training's history. A model that has lost a class (lost_class: most
-// often the class of no hand, a single white silhouette whose margin the temperature can take
-// below 0.9) is trained again from other seeds, kRetries times at most, and the last one warned
-// about if it has lost one too.
+// folds' calibration; its training's history. A model that has lost a class is trained again
+// (lost_class.h).
 std::vector<EpochStats> train_all(const SampleRoot& root, int epochs_kept, size_t folds,
                                   double temperature, const ConfusionMatrix& held_out,
                                   const TrainOptions& options, const PendingFile& model_file) {
-  constexpr int kRetries = 2;
   TrainOptions final_options = options;
   final_options.epochs = static_cast<int>(
       std::lround(static_cast<double>(epochs_kept) / static_cast<double>(folds)));
@@ -154,25 +129,16 @@ std::vector<EpochStats> train_all(const SampleRoot& root, int epochs_kept, size_
   std::cout << "\n";
   const std::vector<int> all = every_sample(root);
   for (int attempt = 0;; ++attempt) {
-    final_options.seed = options.seed + kRetrySeedStep * static_cast<uint64_t>(attempt);
+    final_options.seed = retry_seed(options.seed, attempt);
     Members members = train_members(root, {all, {}}, final_options);
     for (GestureNet& net : members.nets) divide_logits(net, temperature);
     bound_to_training(members.nets, root, all, options);
     describe_bound(members.nets.front());
     const Check check =
         write_model(members.nets, root, all, "training samples", model_file, options.output);
-    const auto label = lost_class(root, held_out, check.judged);
-    if (!label) return members.first.history;
-    if (attempt == kRetries) {
-      std::cerr << kProgram << ": warning: the model written is "
-                << lost_class_text(*label, check.judged, held_out) << ", trained from "
-                << kRetries + 1 << " seeds: it may seldom recognise class " << *label
-                << " whatever the headline says\n";
+    if (!train_again_for_lost_class(root, held_out, check.judged, options.seed, attempt)) {
       return members.first.history;
     }
-    std::cout << "the model written was " << lost_class_text(*label, check.judged, held_out)
-              << ": trained again from seed "
-              << options.seed + kRetrySeedStep * static_cast<uint64_t>(attempt + 1) << "\n";
   }
 }
 

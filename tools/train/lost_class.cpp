@@ -1,0 +1,53 @@
+#include "lost_class.h"
+
+#include <iostream>
+
+#include "blank_samples.h"
+#include "train_options.h"
+#include "train_program.h"
+
+namespace {
+
+// "right and sure of X% of class C's own training samples, where the models of the held-out
+// sessions were of Y% of theirs", or, for the class of white silhouettes, "..., nearly all of
+// them white: frames of nothing warm".
+std::string lost_class_text(int label, const ConfusionMatrix& own, const ConfusionMatrix& held_out) {
+  const std::string own_share = "right and sure of " +
+                                percent(own.count(label, label), own.samples(label)) +
+                                " of class " + std::to_string(label) + "'s own training samples";
+  if (held_out.samples(label) == 0) return own_share + ", nearly all of them white: frames of nothing warm";
+  return own_share + ", where the models of the held-out sessions were of " +
+         percent(held_out.count(label, label), held_out.samples(label)) + " of theirs";
+}
+
+}  // namespace
+
+uint64_t retry_seed(uint64_t seed, int attempt) {
+  return seed + kRetrySeedStep * static_cast<uint64_t>(attempt);
+}
+
+std::optional<int> lost_class(const SampleRoot& root, const ConfusionMatrix& held_out,
+                              const ConfusionMatrix& own) {
+  if (const auto label = class_lost_in_writing(held_out, own)) return label;
+  // Four in five of the class's samples are one silhouette: half of them sure or fewer means that
+  // one is not.
+  const auto blank = blank_class(root);
+  if (blank && 2 * own.count(*blank, *blank) < own.samples(*blank)) return blank;
+  return std::nullopt;
+}
+
+bool train_again_for_lost_class(const SampleRoot& root, const ConfusionMatrix& held_out,
+                                const ConfusionMatrix& own, uint64_t seed, int attempt) {
+  const auto label = lost_class(root, held_out, own);
+  if (!label) return false;
+  if (attempt == kLostClassRetries) {
+    std::cerr << kProgram << ": warning: the model written is "
+              << lost_class_text(*label, own, held_out) << ", trained from "
+              << kLostClassRetries + 1 << " seeds: it may seldom recognise class " << *label
+              << " whatever the headline says\n";
+    return false;
+  }
+  std::cout << "the model written was " << lost_class_text(*label, own, held_out)
+            << ": trained again from seed " << retry_seed(seed, attempt + 1) << "\n";
+  return true;
+}
