@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-int leave_out_blank_samples(SampleRoot& root, std::ostream& out) {
+void leave_out_blank_samples(SampleRoot& root, std::ostream& out) {
   const size_t sessions = root.sessions.size();
   std::vector<std::array<int, kGestureClasses>> blank(sessions), all(sessions);
   for (const Sample& sample : root.samples) {
@@ -17,7 +17,6 @@ int leave_out_blank_samples(SampleRoot& root, std::ostream& out) {
     const int white = blank[session][label];
     return white > 0 && 2 * white < all[session][label];
   };
-  int left_out = 0;
   for (size_t session = 0; session < sessions; ++session) {
     for (int label = 0; label < kGestureClasses; ++label) {
       if (!leaves_out(static_cast<int>(session), label)) continue;
@@ -27,13 +26,11 @@ int leave_out_blank_samples(SampleRoot& root, std::ostream& out) {
              "training, so that they do not teach class "
           << label << " a silhouette of no hand\n";
       root.per_class[label] -= blank[session][label];
-      left_out += blank[session][label];
     }
   }
   std::erase_if(root.samples, [&](const Sample& sample) {
     return is_blank(sample.silhouette) && leaves_out(sample.session, sample.label);
   });
-  return left_out;
 }
 
 std::optional<int> blank_class(const SampleRoot& root) {

@@ -11,8 +11,7 @@
 // Leaves out the white samples of each session's class whose samples are mostly not white, and
 // says so on out, a line for each such class of a session: "ROOT/CLASS: N of M samples show
 // nothing warm ...". A class white throughout or mostly, as one of no hand is, keeps them.
-// Returns the number left out.
-int leave_out_blank_samples(SampleRoot& root, std::ostream& out);
+void leave_out_blank_samples(SampleRoot& root, std::ostream& out);
 
 // The class whose samples are white, four in five of them at least, as one of no hand is, if
 // one is: a frame of nothing warm is that class, and a model must be sure of it.
