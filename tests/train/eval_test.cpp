@@ -111,8 +111,9 @@ TEST(TrainEval, CountsTheFalseGesturesOfSteadyHolds) {
   const Finished eval =
       run_command({HANDGLOW_EVAL_BIN, dir.file("lookup.tflite"), dir.file("root")});
   ASSERT_EQ(eval.status, 0) << eval.err;
-  EXPECT_NE(eval.out.find("false gestures in steady holds: 2 in " + std::to_string(frames) +
-                          " frames (292.7 in ten minutes at the sensor's 10 frames a second)\n"),
+  // Captured samples, one pass of handglow's loop each: 41 passes are 0.23 s.
+  ASSERT_EQ(frames, 41);
+  EXPECT_NE(eval.out.find("false gestures in steady holds: 2 in 0.2 s (5268.3 in ten minutes)\n"),
             std::string::npos)
       << eval.out;
 }

@@ -9,10 +9,10 @@
 // The most a fit may choose: beyond it hardly any score reaches 0.9.
 inline constexpr double kMaxTemperature = 20;
 // A wrong answer given with a score of 0.9 or more costs as much as this many right ones gain.
-// More than the odds such a score states (9, for 0.9 against 0.1): another day's mistakes come
-// in runs, a steady hold of a shape that training holds only for another class, and eight sure
-// ones confirm a wrong gesture. On simulated sessions left out, 9 let one model in seven show
-// such gestures on the next day; 30 none of 48, for a third fewer sure answers.
+// More than the odds such a score states (9, for 0.9 against 0.1): a right answer is one of
+// many in a hold, while handglow's loop reads each frame 18 times, so that a single sure wrong
+// frame confirms a wrong gesture. On simulated sessions left out, 9 let one model in seven
+// show such gestures on the next day; 30 none of 48, for a third fewer sure answers.
 inline constexpr double kWrongCost = 30;
 
 // logits: n rows of `classes` values; labels: n classes. Of the temperatures from 1 to

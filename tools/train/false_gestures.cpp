@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double kFramesInTenMinutes = 10.0 * 60 * 10;  // the sensor's 10 frames a second
-
 void start_decision() {
   index_1 = index_2 = index_3 = -1;
   count_color = 0;
@@ -31,22 +29,24 @@ FalseGestures count_false_gestures(const std::vector<Sample>& samples,
   for (size_t k = 0; k < order.size(); ++k) {
     const size_t i = order[k];
     if (k == 0 || hold_of(i) != hold_of(order[k - 1])) start_decision();  // a new hold
-    ++found.frames;
-    if (!decisions[i].confident || !confirm_sighting(decisions[i].best)) continue;
-    if (index_3 != samples[i].label) ++found.count;
-    index_1 = index_3;
+    const int sightings = samples[i].frame ? kPassesPerFrame : 1;
+    found.passes += sightings;
+    if (!decisions[i].confident) continue;
+    for (int pass = 0; pass < sightings; ++pass) {
+      if (!confirm_sighting(decisions[i].best)) continue;
+      if (index_3 != samples[i].label) ++found.count;
+      index_1 = index_3;
+    }
   }
   start_decision();
   return found;
 }
 
 std::string false_gestures_line(const FalseGestures& found) {
-  char line[160];
-  const double per_ten_minutes =
-      found.frames > 0 ? found.count * kFramesInTenMinutes / found.frames : 0.0;
-  snprintf(line, sizeof line,
-           "false gestures in steady holds: %d in %d frames (%.1f in ten minutes at the "
-           "sensor's 10 frames a second)",
-           found.count, found.frames, per_ten_minutes);
+  char line[128];
+  const double seconds = found.passes / kPassesPerSecond;
+  const double per_ten_minutes = seconds > 0 ? found.count * 600 / seconds : 0.0;
+  snprintf(line, sizeof line, "false gestures in steady holds: %d in %.1f s (%.1f in ten minutes)",
+           found.count, seconds, per_ten_minutes);
   return line;
 }
