@@ -72,8 +72,8 @@ TEST(TrainEval, JudgesEachSampleAsTheProgramDoes) {
 }
 
 // Each class directory is one steady hold, played in the order capture wrote it (1000.png
-// first) through the program's confirmation rule from its start: every confirmed change to
-// another class is a false gesture.
+// first) through the program's confirmation rule from its start: every confirmed change is a
+// false gesture, since the hand did not move.
 TEST(TrainEval, CountsTheFalseGesturesOfSteadyHolds) {
   constexpr int kUnsure = 6;
   struct Hold {
@@ -85,7 +85,7 @@ TEST(TrainEval, CountsTheFalseGesturesOfSteadyHolds) {
       {0, {0, 3, 3, 3, 0, 3, 3, 3, 3, 3}},
       // a hold starts afresh: eight 2s settle on 2 instead of confirming a change from 3
       {1, {2, 2, 2, 2, 2, 2, 2, 2, 4, 2}},
-      // settles on a wrong class, then the right one is confirmed: a true gesture
+      // settles on a wrong class, then the right one is confirmed: the panel moves all the same
       {5, {1, 5, 5, 5, 5, 5, 5, 5, 5}},
       // unsure frames neither count nor break the series of 4: false
       {2, {2, 4, 4, 4, 4, kUnsure, kUnsure, kUnsure, 4, 4, 4, 4}},
@@ -113,7 +113,7 @@ TEST(TrainEval, CountsTheFalseGesturesOfSteadyHolds) {
   ASSERT_EQ(eval.status, 0) << eval.err;
   // Captured samples, one pass of handglow's loop each: 41 passes are 0.23 s.
   ASSERT_EQ(frames, 41);
-  EXPECT_NE(eval.out.find("false gestures in steady holds: 2 in 0.2 s (5268.3 in ten minutes)\n"),
+  EXPECT_NE(eval.out.find("false gestures in steady holds: 3 in 0.2 s (7902.4 in ten minutes)\n"),
             std::string::npos)
       << eval.out;
 }

@@ -33,13 +33,15 @@ TEST(FalseGestures, OneConfidentFrameOfARecordingIsAGestureButACapturedSampleIsN
     Hold hold;
     int gestures;
   } cases[] = {
-      // settles on 2; one frame of 4, read 18 times, confirms it; the return to 2 is no mistake
-      {{true, {2, 2, 4, 2, 2}}, 1},
+      // settles on 2; one frame of 4, read 18 times, confirms it, and the next 2 the return
+      {{true, {2, 2, 4, 2, 2}}, 2},
       // the same as captured samples, one pass each: eight sightings are needed
       {{false, {2, 2, 4, 2, 2}}, 0},
       {{false, {2, 4, 4, 4, kUnsure, 4, 4, 4, 2, 4, 4}}, 1},
-      // two wrong classes in turn, each frame a gesture of its own
-      {{true, {2, 4, kUnsure, 5, 2}}, 2},
+      // settled on a wrong class, the panel moves when the right one is confirmed
+      {{true, {4, 4, 2, 2}}, 1},
+      // two wrong classes in turn and the return, each frame a gesture of its own
+      {{true, {2, 4, kUnsure, 5, 2}}, 3},
       // a recording only ever sure of one wrong class settles on it: the panel shows nothing
       {{true, {4, kUnsure, 4, 4}}, 0},
   };

@@ -34,7 +34,7 @@ FalseGestures count_false_gestures(const std::vector<Sample>& samples,
     if (!decisions[i].confident) continue;
     for (int pass = 0; pass < sightings; ++pass) {
       if (!confirm_sighting(decisions[i].best)) continue;
-      if (index_3 != samples[i].label) ++found.count;
+      ++found.count;
       index_1 = index_3;
     }
   }

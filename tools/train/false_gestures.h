@@ -1,7 +1,9 @@
 // Gestures the panel would show while the hand does not change. Each class directory of a
 // session is one hand held in one shape (a recording or a capture), its frames in the order
-// they were written; played from the start through the program's own confirmation rule, every
-// confirmed change to a class other than the held one is a false gesture.
+// they were written; played through the program's own confirmation rule from its start, as
+// into a handglow started for that hold, whose first confident frame settles the panel without
+// a gesture: every confirmed change after it is a gesture shown while the hand did not move,
+// to a wrong class or back from one.
 #pragma once
 
 #include <string>
@@ -18,7 +20,7 @@ inline constexpr int kPassesPerFrame = 18;
 inline constexpr double kPassesPerSecond = 10.0 * kPassesPerFrame;
 
 struct FalseGestures {
-  int count = 0;   // confirmed changes to a wrong class
+  int count = 0;   // confirmed changes
   int passes = 0;  // the loop's passes played
 };
 
