@@ -18,6 +18,11 @@ namespace {
 
 constexpr int kWindowSize = 300;
 
+// The frame as last read, before the loop draws the class text into bgr_data: a failed read
+// puts it back, so that the silhouette judged and captured then is the last frame's own, never
+// one with the text burnt in.
+unsigned char last_read[kFrameBytes];
+
 // Shows an image in a window of the loop's size at its place, on every pass, so that a window
 // the user moved or resized comes back.
 void show(const char* name, const cv::Mat& image, cv::Mat& shown, int x, int y) {
@@ -35,9 +40,15 @@ void frame_loop(int mode) {
   cv::Mat shown_silhouette;  // the pictures as shown, enlarged; made once, then reused
   cv::Mat shown_frame;
   char class_text[10];
+  memcpy(last_read, bgr_data, sizeof last_read);  // the start-up frame
   for (;;) {
     // After a failed read the previous frame is shown again.
     const bool frame_read = Agm8833_Get_ImageData() == 0;
+    if (frame_read) {
+      memcpy(last_read, bgr_data, sizeof last_read);
+    } else {
+      memcpy(bgr_data, last_read, sizeof last_read);
+    }
     frame = cv::Mat(kFrameWidth, kFrameWidth, CV_8UC3, bgr_data, kFrameWidth * 3);
     make_silhouette(frame, silhouette);
     if (mode == kRecognitionMode) {

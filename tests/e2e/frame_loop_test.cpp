@@ -41,19 +41,6 @@ cv::Mat silhouette_of(const Pattern& pattern) {
   return image;
 }
 
-// What the frame loop draws into the frame after its silhouette, the class text "-1" in
-// capture mode, comes out black in a silhouette of that frame read again. Of the text only the
-// minus sign falls within the 40x40 frame: rows 10 to 12, from column 24 (23 in the middle row)
-// to the right edge. These pixels were read once off OpenCV's Hershey font as the loop's
-// arguments draw it, so this part of the check is differential, against that font's rendering
-// (window_pictures_test.cpp checks the text's place and shape on screen without it).
-cv::Mat with_class_text(const cv::Mat& silhouette) {
-  cv::Mat marked = silhouette.clone();
-  marked(cv::Rect(24, 10, 16, 3)).setTo(0);
-  marked.at<uchar>(11, 23) = 0;
-  return marked;
-}
-
 const Pattern kHand = {"........", "...##...", "..####..", "..####..",
                        "...##...", "...##...", "...##...", "........"};
 const Pattern kLeft = {"........", "##......", "###.....", "###.....",
@@ -180,8 +167,9 @@ TEST_F(FrameLoop, KeepsShowingTheLastFrameWhileTheSensorIsAway) {
   ASSERT_TRUE(program.wait_for_output(failed, 5));
   program.type("a");
   ASSERT_TRUE(wait_for_file(samples("a") + "/0.jpg"));
-  expect_samples(samples("a"), with_class_text(silhouette_of(kHand)));
-  // Every sample of that capture repeats the start-up frame, and the capture's end says so.
+  // Every sample of that capture repeats the start-up frame, as read: the class text that the
+  // loop draws into the shown frame is not in it. The capture's end says so.
+  expect_samples(samples("a"), silhouette_of(kHand));
   ASSERT_TRUE(program.wait_for_error("handglow: 1001 of 1001 samples in ./thermal_image/a repeat "
                                      "the last frame read before the sensor stopped answering\n"))
       << program.err();
