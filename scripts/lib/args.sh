@@ -2,9 +2,11 @@
 # which a script checks its arguments and exits 0 before doing anything (the README's check).
 script_name=scripts/${0##*/}
 
-# The script's header comment is its help.
+# The script's header comment is its help. The script is found beside this file, since most
+# scripts change to the top of the tree before they source it: "$0" may be relative to where
+# they were started.
 show_help() {
-  sed -n '2,/^[^#]/{/^#/!q;s/^# \{0,1\}//;p}' "$0"
+  sed -n '2,/^[^#]/{/^#/!q;s/^# \{0,1\}//;p}' "$(dirname "${BASH_SOURCE[0]}")/../${0##*/}"
 }
 
 bad_usage() {

@@ -39,6 +39,8 @@ done
 [ "${#scripts[@]}" -ge 11 ] || { echo "FAILED: only ${#scripts[@]} scripts found"; failures=$((failures + 1)); }
 for script in "${scripts[@]}"; do
   check 0 "scripts/$script " "scripts/$script" --help
+  # and from another directory, by a path relative to it
+  check 0 "scripts/$script " bash -c 'cd docs && "../scripts/$0" --help' "$script"
   # scripts/test passes what it does not take to ctest, whose refusal is checked below.
   [ "$script" = test ] || check 2 "scripts/$script: " HANDGLOW_CHECK_ARGS=1 "scripts/$script" --bogus
 done
