@@ -70,20 +70,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "handglow-train: no such directory: DIR/missing"},
         Refusal{"NoClassDirectories", {kTrain, "DIR/no_classes", "DIR/m.tflite"}, 1,
                 "handglow-train: no samples in DIR/no_classes: expected directories 0 to 5 of "
-                "40x40 one-channel images"},
+                "40x40 one-channel images or frame files"},
+        // A class directory given as the root is told so, not that it lacks frame files.
+        Refusal{"NoClassDirectoriesForAuto",
+                {kTrain, "DIR/no_classes", "DIR/m.tflite", "--window=auto"}, 1,
+                "handglow-train: no samples in DIR/no_classes: expected directories 0 to 5 of "
+                "40x40 one-channel images or frame files"},
         Refusal{"OnlyDamagedSamples", {kTrain, "DIR/damaged", "DIR/m.tflite"}, 1,
                 "handglow-train: warning: skipping DIR/damaged/1/0.jpg: not a readable image\n"
                 "handglow-train: warning: 1 damaged or unreadable file(s) skipped\n"
                 "handglow-train: warning: DIR/damaged/1 holds no usable sample\n"
                 "handglow-train: no samples in DIR/damaged: expected directories 0 to 5 of "
-                "40x40 one-channel images"},
+                "40x40 one-channel images or frame files"},
         // Every session must hold samples; nothing is trained on the others.
         Refusal{"OneOfTwoRootsWithoutClasses",
                 {kTrain, "DIR/good", "DIR/no_classes", "DIR/m.tflite"}, 1,
                 "handglow-train: skipping directory DIR/no_classes/x: not a class directory (0 "
                 "to 5)\n"
                 "handglow-train: no samples in DIR/no_classes: expected directories 0 to 5 of "
-                "40x40 one-channel images"},
+                "40x40 one-channel images or frame files"},
+        // A model of one class would be sure of it whatever it saw, and validate at 100%.
+        Refusal{"OneClass", {kTrain, "DIR/good", "DIR/m.tflite"}, 1,
+                "handglow-train: only class 0 has samples: a model tells classes apart, so it "
+                "needs samples of two at least (a directory 0 to 5 for each, in every root)"},
         Refusal{"RootsWithoutOutput", {kTrain, "DIR/good", "DIR/damaged"}, 1,
                 "handglow-train: cannot write DIR/damaged: a directory, not a regular file"},
         Refusal{"BadMirror", {kTrain, "DIR/good", "DIR/m.tflite", "--mirror=0:2,2:4"}, 2,

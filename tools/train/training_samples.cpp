@@ -1,5 +1,6 @@
 #include "training_samples.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -17,6 +18,16 @@ SampleRoot read_roots(const std::vector<std::string>& paths) {
   leave_out_blank_samples(root, std::cout);
   std::cout << root.samples.size() << " samples in " << paths.size() << " session(s) ("
             << class_counts(root) << ")\n";
+  // A model of one class is sure of it whatever it sees, and its validation reads 100%.
+  const auto held = std::count_if(root.per_class.begin(), root.per_class.end(),
+                                  [](int n) { return n > 0; });
+  if (held < 2) {
+    const auto only = std::find_if(root.per_class.begin(), root.per_class.end(),
+                                   [](int n) { return n > 0; });
+    throw SampleRootError("only class " + std::to_string(only - root.per_class.begin()) +
+                          " has samples: a model tells classes apart, so it needs samples of "
+                          "two at least (a directory 0 to 5 for each, in every root)");
+  }
   for (int label = 0; label < kGestureClasses; ++label) {
     if (root.per_class[label] == 0) {
       std::cerr << kProgram << ": warning: class " << label
