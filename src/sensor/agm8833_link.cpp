@@ -27,8 +27,11 @@ constexpr unsigned char kConfiguration[3][2] = {{kPowerControlRegister, kNormalM
 // such device (a PC), how to run without one. errno is kept for the perror that follows.
 void explain_open_failure() {
   const int error = errno;
-  fprintf(stderr, "%s: %s%s\n", kDevice, strerror(error),
-          error == ENOENT ? "; on a PC, run handglow under handglow-sim" : "");
+  // The program's own name: handglow-record and handglow-window open the sensor here too.
+  fprintf(stderr, "%s: %s%s%s%s\n", kDevice, strerror(error),
+          error == ENOENT ? "; on a PC, run " : "",
+          error == ENOENT ? program_invocation_short_name : "",
+          error == ENOENT ? " under handglow-sim" : "");
   errno = error;
 }
 

@@ -179,6 +179,13 @@ TEST(Record, RefusesAnOutputItCannotWriteBeforeTouchingTheSensor) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("file")));
   EXPECT_EQ(record_under_sim({}, {"--frames=2", dir.file("file")}).status, 0);
   EXPECT_EQ(read_frame_file(dir.file("file")).size(), 2u);
+  // Without a sensor, it names itself as the program to run under the simulator.
+  const Finished no_sensor = record_under_sim({"--no-i2c"}, {dir.file("none")});
+  EXPECT_EQ(no_sensor.status, 1);
+  EXPECT_NE(no_sensor.err.find("/dev/i2c-0: No such file or directory; on a PC, run "
+                               "handglow-record under handglow-sim\n"),
+            std::string::npos) << no_sensor.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
   // A file it made for a recording that never started goes again.
   EXPECT_EQ(record_under_sim({"--refuse-address"}, {dir.file("new")}).status, 255);
   EXPECT_FALSE(std::filesystem::exists(dir.file("new")));

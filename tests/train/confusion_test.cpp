@@ -38,4 +38,16 @@ TEST(ClassLostInWriting, OnlyAClassRecognisedOnHalfItsHeldOutSamplesAndHalvedSin
   EXPECT_EQ(class_lost_in_writing(held, own), 1);
 }
 
+TEST(Percent, NeverRoundsAFewToNoneOrAllButAFewToAll) {
+  const struct {
+    int part, whole;
+    const char* text;
+  } cases[] = {
+      {1, 8, "12.5%"},     {0, 10, "0.0%"},        {10, 10, "100.0%"}, {0, 0, "-"},
+      {5, 12012, "0.04%"}, {12007, 12012, "99.96%"}, {1, 1000000, "<0.01%"},
+      {999999, 1000000, ">99.99%"}, {1, 1000, "0.1%"}, {999, 1000, "99.9%"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(percent(c.part, c.whole), c.text) << c.part << "/" << c.whole;
+}
+
 }  // namespace

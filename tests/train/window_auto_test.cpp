@@ -116,6 +116,8 @@ TEST(WindowAuto, RefusesOrWarnsNamingTheRootOrFile) {
   for (const SessionFrame& f : session_frames(Room::cool, 8, 4)) away += format_frame(f.quarters) + "\n";
   away += room_frames(12);
   write_file(dir.file("away/1/rec"), away);
+  // And a pose never warm over the root's own window: no other window to offer.
+  write_file(dir.file("away/2/rec"), "# handglow-record\n" + room_frames(20));
   const Finished out_of_view = run_command({HANDGLOW_TRAIN_BIN, dir.file("away"), model,
                                             "--window=auto", "--epochs=1", "--threads=1"});
   EXPECT_EQ(out_of_view.status, 0) << out_of_view.err;
@@ -123,6 +125,12 @@ TEST(WindowAuto, RefusesOrWarnsNamingTheRootOrFile) {
   EXPECT_NE(out_of_view.err.find("handglow-train: warning: " + dir.file("away/1/rec") + said),
             std::string::npos) << out_of_view.err;
   EXPECT_EQ(out_of_view.err.find(said), out_of_view.err.rfind(said)) << out_of_view.err;
+  EXPECT_NE(out_of_view.err.find(dir.file("away/2/rec") +
+                                 ": every frame's silhouette is white over the window "),
+            std::string::npos) << out_of_view.err;
+  EXPECT_NE(out_of_view.err.find("; for a hand it never rose above the room's window: record it "
+                                 "again, nearer the sensor\n"),
+            std::string::npos) << out_of_view.err;
 }
 
 // A recording started before the hand arrived: its frames of nothing warm would teach the

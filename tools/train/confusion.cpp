@@ -77,8 +77,16 @@ void ConfusionMatrix::print(std::ostream& out, bool not_confident_column) const 
 
 std::string percent(int part, int whole) {
   if (whole == 0) return "-";
+  const double share = 100.0 * part / whole;
   char text[16];
-  snprintf(text, sizeof text, "%.1f%%", 100.0 * part / whole);
+  // A few mistakes in many thousands are not none, nor all but a few all: two decimals then.
+  if ((part > 0 && share < 0.05) || (part < whole && share >= 99.95)) {
+    if (part > 0 && share < 0.005) return "<0.01%";
+    if (part < whole && share >= 99.995) return ">99.99%";
+    snprintf(text, sizeof text, "%.2f%%", share);
+  } else {
+    snprintf(text, sizeof text, "%.1f%%", share);
+  }
   return text;
 }
 

@@ -36,7 +36,8 @@ class ConfusionMatrix {
   std::array<std::array<int, kGestureClasses + 1>, kGestureClasses> counts_{};
 };
 
-// "12.5%", or "-" when there is nothing to count.
+// "12.5%", or "-" when there is nothing to count; "0.04%" or "99.96%" where one decimal would
+// round a part to none or to all.
 std::string percent(int part, int whole);
 
 // "confident and wrong: N of M (X%)".

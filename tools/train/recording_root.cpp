@@ -34,9 +34,12 @@ void warn_about_white_files(const SampleRoot& root, const std::string& program, 
     const std::string over = " white over the window " + window_text(window) + " (black from " +
                              std::to_string(silhouette_threshold(window).value_or(0)) + " °C)";
     if (white == frames) {
+      // The window of the root's own recordings is already the one its hands suit.
       out << program << ": warning: " << file << ": every frame's silhouette is" << over
-          << ": right for a recording of no hand; for a hand the window is too high "
-             "(handglow-window chooses one, or --window=auto)\n";
+          << ": right for a recording of no hand; for a hand "
+          << (recording_window->per_root
+                  ? "it never rose above the room's window: record it again, nearer the sensor\n"
+                  : "the window is too high (handglow-window chooses one, or --window=auto)\n");
     } else if (white > kSomeWhite * frames && white <= kMostlyWhite * frames) {
       out << program << ": warning: " << file << ": the silhouettes of " << white << " of "
           << frames << " frames are" << over

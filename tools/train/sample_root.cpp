@@ -197,8 +197,8 @@ SampleRoot read_sessions(const std::vector<std::string>& paths, const std::strin
   for (const std::string& path : paths) {
     SampleRoot root = read_sample_root(path);
     report_skipped(root, program, out);
+    require_samples(root, path);  // first: a root without class directories is told so
     render_recordings(root, path, program, std::cout, out);
-    require_samples(root, path);
     const int session = static_cast<int>(merged.sessions.size());
     for (Sample& sample : root.samples) {
       sample.session = session;
@@ -215,7 +215,7 @@ SampleRoot read_sessions(const std::vector<std::string>& paths, const std::strin
 void require_samples(const SampleRoot& root, const std::string& path) {
   if (root.samples.empty()) {
     throw SampleRootError("no samples in " + printable(path) +
-                          ": expected directories 0 to 5 of 40x40 one-channel images");
+                          ": expected directories 0 to 5 of 40x40 one-channel images or frame files");
   }
 }
 
