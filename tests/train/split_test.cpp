@@ -188,4 +188,27 @@ TEST(SampleRootOrder, NumbersTheSamplesInTheOrderCaptureWroteThem) {
   EXPECT_EQ(read.empty_classes, std::vector<std::string>{root + "/4"});
 }
 
+// Takes gathered into one directory under a prefix each, as running.md's recipe renames them:
+// each take in the order capture wrote it, one after another in the order of the prefixes.
+TEST(SampleRootOrder, KeepsTheOrderOfTakesRenamedUnderAPrefix) {
+  ScratchDir dir;
+  const std::string root = dir.file("s");
+  std::filesystem::create_directories(root + "/0");
+  for (const char* name : {"take1-1000.jpg", "take1-999.jpg", "take1-100.jpg", "take1-10.jpg",
+                           "take1-0.jpg", "take2-1000.jpg", "take2-1.jpg", "7.jpg", "notes.jpg",
+                           "take3-1001.jpg"}) {
+    ASSERT_TRUE(cv::imwrite(root + "/0/" + name, picture_of(1)));
+  }
+  const SampleRoot read = read_sample_root(root);
+  std::vector<Sample> samples = read.samples;
+  std::sort(samples.begin(), samples.end(),
+            [](const Sample& a, const Sample& b) { return a.written < b.written; });
+  std::vector<std::string> order;
+  for (const Sample& sample : samples) order.push_back(std::filesystem::path(sample.path).filename());
+  EXPECT_EQ(order, (std::vector<std::string>{"7.jpg", "take1-1000.jpg", "take1-999.jpg",
+                                             "take1-100.jpg", "take1-10.jpg", "take1-0.jpg",
+                                             "take2-1000.jpg", "take2-1.jpg", "notes.jpg",
+                                             "take3-1001.jpg"}));
+}
+
 }  // namespace

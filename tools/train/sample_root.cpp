@@ -14,6 +14,8 @@
 #include <charconv>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
@@ -123,11 +125,40 @@ cv::Mat read_picture(const fs::path& path, std::string& reason) {
 // Capture's files 1000.jpg to 0.jpg in the order written; other names after them, in order.
 constexpr long long kFirstWritten = 1000;
 
+// A capture's name under a prefix, as takes gathered into one directory are renamed
+// ("take1-1000.jpg"): the prefix, and the capture's number, or none.
+std::optional<std::pair<std::string, long long>> renamed_capture(const fs::path& path) {
+  const std::string stem = path.stem().string();
+  const size_t digits = stem.find_last_not_of("0123456789") + 1;
+  if (digits == 0 || digits == stem.size() || stem.size() - digits > 4) return std::nullopt;
+  const long long number = std::stoll(stem.substr(digits));
+  if (number > kFirstWritten) return std::nullopt;
+  return std::make_pair(stem.substr(0, digits), number);
+}
+
+// Where each prefix's capture lies in the order written: the takes one after another, in the
+// order of their prefixes, after the directory's own capture.
+std::map<std::string, int> take_places(const std::vector<fs::path>& entries) {
+  std::map<std::string, int> places;
+  for (const fs::path& entry : entries) {
+    if (const auto renamed = renamed_capture(entry)) places.emplace(renamed->first, 0);
+  }
+  int place = kFirstWritten + 1;
+  for (auto& [prefix, first] : places) {
+    first = place;
+    place += kFirstWritten + 1;
+  }
+  return places;
+}
+
 void read_class(const fs::path& dir, int label, SampleRoot& root) {
   const size_t before = root.samples.size();
-  int later = kFirstWritten + 1;  // the next place for a file that capture did not name
+  const std::vector<fs::path> entries = sorted_entries(dir);
+  const std::map<std::string, int> takes = take_places(entries);
+  // The next place for a file that capture did not name
+  int later = static_cast<int>(kFirstWritten + 1 + takes.size() * (kFirstWritten + 1));
   int recorded = 0;  // frames of the directory's frame files so far
-  for (const fs::path& entry : sorted_entries(dir)) {
+  for (const fs::path& entry : entries) {
     std::error_code error;
     if (fs::is_directory(entry, error)) {
       root.skipped_directories.push_back(entry.string());
@@ -149,8 +180,12 @@ void read_class(const fs::path& dir, int label, SampleRoot& root) {
       continue;
     }
     const long long number = FileOrder::number(entry);
+    const auto renamed = renamed_capture(entry);
     const int written = number >= 0 && number <= kFirstWritten
-                            ? static_cast<int>(kFirstWritten - number) : later++;
+                            ? static_cast<int>(kFirstWritten - number)
+                        : renamed ? takes.at(renamed->first) +
+                                        static_cast<int>(kFirstWritten - renamed->second)
+                                  : later++;
     root.samples.push_back({entry.string(), label, to_silhouette(picture), written});
     ++root.per_class[label];
   }

@@ -20,7 +20,8 @@ struct Sample {
   int label;
   cv::Mat silhouette;  // 40x40, one 8-bit channel, every value 0 or 255
   // The position in the order written within its session, 0 first: capture writes 1000.jpg
-  // first and 0.jpg last, so 1000 - the file number.
+  // first and 0.jpg last, so 1000 - the file number; takes renamed under a prefix each
+  // ("take1-1000.jpg") follow, in the order of their prefixes.
   // Frame files: the frame's place among the directory's frame files in name order.
   int written = 0;
   int session = 0;  // the root it came from, in the order the roots were given
