@@ -254,6 +254,20 @@ TEST(Window, RunsTheCommandOverTheWindowItChose) {
                                 std::to_string(window->low) + " " + std::to_string(window->high) +
                                 " model.tflite\n")) << run.out;
 
+  // A sensor that fails after five reads (of some 30, at least 11 however loaded the machine):
+  // the window still comes, from the frames read, and says on what.
+  const Finished failing = run_command(sim_command({"--sequence=" + dir.file("scene"), "--fail-read=7-1000"},
+                                                   {window_bin(), "--live", "3", "--", "echo", "ran"}));
+  EXPECT_EQ(failing.status, 0) << failing.err;
+  EXPECT_TRUE(failing.out.ends_with(" ran\n")) << failing.out;
+  EXPECT_NE(failing.err.find("handglow-window: 5 frames read\nhandglow-window: warning: the sensor "
+                             "failed "),
+            std::string::npos) << failing.err;
+  EXPECT_NE(failing.err.find(" reads: the window rests on the 5 frames read alone (check the "
+                             "sensor's wiring, and run it again)\n"),
+            std::string::npos) << failing.err;
+  EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+
   const Finished none = run_command(sim_command({"--sequence=" + dir.file("room")},
                                                 {window_bin(), "--live", "3", "--", "echo", "ran"}));
   EXPECT_EQ(none.status, 1);

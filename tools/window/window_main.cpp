@@ -57,13 +57,24 @@ std::vector<RawFrame> live_frames(long periods) {
   std::vector<RawFrame> frames;
   SensorPace pace;
   RawFrame frame;
+  size_t failed = 0;
   while (pace.periods_passed() < periods && pace.wait(&stop_requested)) {
-    if (read_sensor_frame(frame)) frames.push_back(frame);
+    if (read_sensor_frame(frame)) {
+      frames.push_back(frame);
+    } else {
+      ++failed;
+    }
   }
   fflush(stdout);
   if (dup2(out, STDOUT_FILENO) < 0) exit(1);
   close(out);
   std::cerr << "handglow-window: " << frames.size() << " frames read\n";
+  // A sensor that fails most reads leaves a window of a moment, the hand perhaps only arriving.
+  if (failed > frames.size()) {
+    std::cerr << "handglow-window: warning: the sensor failed " << failed << " of its "
+              << failed + frames.size() << " reads: the window rests on the " << frames.size()
+              << " frames read alone (check the sensor's wiring, and run it again)\n";
+  }
   return frames;
 }
 
