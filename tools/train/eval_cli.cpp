@@ -15,7 +15,9 @@ const cli::HelpLayout kLayout{
         "choice from that root's recordings alone). The window the model was trained over is\n"
         "printed, and a window that does not suit it warned about. Each class directory is also\n"
         "played in its frames' order through handglow's confirmation rule, as a hand held still in\n"
-        "that shape, and the gestures it would confirm to another class are counted.",
+        "that shape before a handglow started for it (a recording's frame read 18 times, as its\n"
+        "loop reads the sensor, a captured sample once), and the gestures it would confirm after\n"
+        "its first confident frame are counted.",
     .column = 21,
 };
 
