@@ -32,6 +32,20 @@ char capture_dir[sizeof str];  // "<root>/<key>"
 int failed_samples = 0;        // samples of this capture that were not written
 int stale_samples = 0;         // samples of this capture taken while the sensor did not answer
 bool completion_printed = false;
+// What a signal ending the capture leaves, said as it ends the process: two texts, so that the
+// one a signal may be writing is never the one being composed.
+char cut_notes[2][sizeof capture_dir + 160];
+int cut_note = 0;
+
+void note_where_a_signal_would_cut() {
+  cut_note ^= 1;
+  const int taken = kFirstSample - capture_counter;
+  snprintf(cut_notes[cut_note], sizeof cut_notes[cut_note],
+           "handglow: the capture into %s was cut short after %d of its %d samples: %d.jpg down "
+           "to 0.jpg are missing or left from an earlier capture\n",
+           capture_dir, taken, kSamplesPerCapture, capture_counter);
+  set_signal_note(cut_notes[cut_note]);
+}
 
 // Creates a directory with its missing parents; false, with errno set, when that fails.
 bool make_directories(const char* path) {
@@ -60,6 +74,7 @@ void start_capture(unsigned char key) {
   snprintf(capture_dir, sizeof capture_dir, "%s", str);
   remove_leftover_temporaries(capture_dir);
   capture_counter = kFirstSample;
+  note_where_a_signal_would_cut();
 }
 
 // The silhouette as JPEG bytes with the library's default settings; false when the library
@@ -138,6 +153,11 @@ void capture_step(int key, bool frame_read, const cv::Mat& silhouette) {
   write_sample(silhouette);
   if (!frame_read) ++stale_samples;
   --capture_counter;
+  if (capture_counter >= 0) {
+    note_where_a_signal_would_cut();
+  } else {
+    set_signal_note(nullptr);
+  }
   if (capture_counter == 0 && failed_samples == 0) {
     puts("\n write image ok!!");
     completion_printed = true;

@@ -25,8 +25,17 @@ char temporary_path[256];
 std::atomic<bool> temporary_in_use{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+// What a signal ending the process now leaves unfinished, said on its way out.
+std::atomic<const char*> signal_note{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
 extern "C" void remove_temporary_and_end(int signal_number) {
   if (temporary_in_use.load()) unlink(temporary_path);
+  if (const char* note = signal_note.load()) {
+    if (write(STDERR_FILENO, note, strlen(note)) < 0) {
+      // nothing more can be said
+    }
+  }
   // The handler was installed with SA_RESETHAND: the signal now ends the process as it would
   // have, with the same status.
   raise(signal_number);
@@ -140,6 +149,8 @@ const char* special_file_kind(const char* path) {
   if (S_ISBLK(info.st_mode)) return "a block device, not a regular file";
   return nullptr;
 }
+
+void set_signal_note(const char* note) { signal_note.store(note); }
 
 bool replace_file(const char* dir, const char* name, const void* bytes, size_t size) {
   char final_path[sizeof temporary_path];

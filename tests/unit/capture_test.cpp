@@ -33,7 +33,9 @@ int signal_to_raise = 0;
 
 }  // namespace
 
+// The moments are those of a sample's bytes: what the process says on standard error is left be.
 extern "C" ssize_t write(int file, const void* bytes, size_t size) {
+  if (file == STDERR_FILENO) return syscall(SYS_write, file, bytes, size);
   if (signal_moment == Moment::before_write) raise(signal_to_raise);
   if (signal_moment == Moment::mid_write && size > 1) {
     syscall(SYS_write, file, bytes, size / 2);
@@ -341,6 +343,11 @@ TEST_F(Capture, ASignalDuringACaptureLeavesOnlyWholeSamples) {
       });
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << what << ": " << status;
       EXPECT_EQ(strays("thermal_image/f"), std::vector<std::string>{}) << what;
+      // The samples that may still be the earlier capture's are named on the way out.
+      EXPECT_EQ(text_of("err"),
+                "handglow: the capture into ./thermal_image/f was cut short after 500 of its 1001 "
+                "samples: 500.jpg down to 0.jpg are missing or left from an earlier capture\n")
+          << what;
       for (int n = 0; n <= 1000; ++n) {
         const std::string path = "thermal_image/f/" + std::to_string(n) + ".jpg";
         const bool written = n > kSignalled || (n == kSignalled && m.renamed);
@@ -349,6 +356,13 @@ TEST_F(Capture, ASignalDuringACaptureLeavesOnlyWholeSamples) {
       capture('f', old_picture);  // the earlier capture again, for the next round
     }
   }
+  // After a whole capture a signal ends the process with nothing to say.
+  const int status = in_child([&] {
+    capture('f', new_picture);
+    raise(SIGTERM);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(text_of("err"), "");
 }
 
 TEST_F(Capture, LeftoversOfAKilledCaptureAreRemovedAtTheNextStart) {
