@@ -194,9 +194,10 @@ TEST(SampleRootOrder, KeepsTheOrderOfTakesRenamedUnderAPrefix) {
   ScratchDir dir;
   const std::string root = dir.file("s");
   std::filesystem::create_directories(root + "/0");
+  // img_1 and img_2 are another tool's numbering, without capture's first file: name order.
   for (const char* name : {"take1-1000.jpg", "take1-999.jpg", "take1-100.jpg", "take1-10.jpg",
                            "take1-0.jpg", "take2-1000.jpg", "take2-1.jpg", "7.jpg", "notes.jpg",
-                           "take3-1001.jpg"}) {
+                           "take3-1001.jpg", "img_1.jpg", "img_2.jpg"}) {
     ASSERT_TRUE(cv::imwrite(root + "/0/" + name, picture_of(1)));
   }
   const SampleRoot read = read_sample_root(root);
@@ -207,8 +208,8 @@ TEST(SampleRootOrder, KeepsTheOrderOfTakesRenamedUnderAPrefix) {
   for (const Sample& sample : samples) order.push_back(std::filesystem::path(sample.path).filename());
   EXPECT_EQ(order, (std::vector<std::string>{"7.jpg", "take1-1000.jpg", "take1-999.jpg",
                                              "take1-100.jpg", "take1-10.jpg", "take1-0.jpg",
-                                             "take2-1000.jpg", "take2-1.jpg", "notes.jpg",
-                                             "take3-1001.jpg"}));
+                                             "take2-1000.jpg", "take2-1.jpg", "img_1.jpg",
+                                             "img_2.jpg", "notes.jpg", "take3-1001.jpg"}));
 }
 
 }  // namespace

@@ -137,11 +137,13 @@ std::optional<std::pair<std::string, long long>> renamed_capture(const fs::path&
 }
 
 // Where each prefix's capture lies in the order written: the takes one after another, in the
-// order of their prefixes, after the directory's own capture.
+// order of their prefixes, after the directory's own capture. A take is a prefix with a file
+// of capture's first number, 1000: other tools' numbered names keep their name order.
 std::map<std::string, int> take_places(const std::vector<fs::path>& entries) {
   std::map<std::string, int> places;
   for (const fs::path& entry : entries) {
-    if (const auto renamed = renamed_capture(entry)) places.emplace(renamed->first, 0);
+    const auto renamed = renamed_capture(entry);
+    if (renamed && renamed->second == kFirstWritten) places.emplace(renamed->first, 0);
   }
   int place = kFirstWritten + 1;
   for (auto& [prefix, first] : places) {
@@ -181,11 +183,12 @@ void read_class(const fs::path& dir, int label, SampleRoot& root) {
     }
     const long long number = FileOrder::number(entry);
     const auto renamed = renamed_capture(entry);
+    const auto take = renamed ? takes.find(renamed->first) : takes.end();
     const int written = number >= 0 && number <= kFirstWritten
                             ? static_cast<int>(kFirstWritten - number)
-                        : renamed ? takes.at(renamed->first) +
-                                        static_cast<int>(kFirstWritten - renamed->second)
-                                  : later++;
+                        : take != takes.end()
+                            ? take->second + static_cast<int>(kFirstWritten - renamed->second)
+                            : later++;
     root.samples.push_back({entry.string(), label, to_silhouette(picture), written});
     ++root.per_class[label];
   }
