@@ -32,6 +32,8 @@ expect "a file written there stays" "$(cat "$outside/cwd/written" 2>&1)" x
 expect "a file written to /tmp stays" "$(cat "$scratch/out.txt" 2>&1)" y
 "$dev" touch "$outside/arg/new"
 expect "a file an argument names stays" "$(ls "$outside/arg")" new
+"$dev" mkdir -p "$outside/arg/made/inside"
+expect "a directory made where none of it was yet stays" "$(ls "$outside/arg/made")" inside
 "$dev" env --chdir="$outside/opt" touch made
 expect "a directory of an --opt=PATH argument is there" "$(ls "$outside/opt")" made
 # Their directories, whether built yet or not (a fresh clone has no build/ before its first build).
