@@ -223,8 +223,9 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
                  "a frame that differs from every silhouette of training in more\n"
                  "than N sensor pixels gets no score of 0.9: unsure instead of\n"
                  "wrong where nothing like it was trained on. auto (default): 2\n"
-                 "for one session, and for shapes (classes held at one place) when\n"
-                 "every session's own window (--window=auto) is one room's; else\n"
+                 "for frame files, each session over its own window\n"
+                 "(--window=auto), when those windows are one room's and there is\n"
+                 "one session or the classes are shapes (held at one place); else\n"
                  "off")
       ->type_name("N|off|auto")->check(cli::rule([](const std::string& text) -> std::string {
         if (text == "off" || text == "auto") return "";
