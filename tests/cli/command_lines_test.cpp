@@ -87,6 +87,18 @@ TEST(CommandLines, Sim) {
           {{"--hand-conditions=room=99", "--", "true"}, "--hand-conditions: room=99: a number from -20 to 60 expected"},
           {{"--temperature=20", "--temperature=21", "--", "true"},
            "give one of --temperature, --grid, --sequence and --hands"},
+          // Options of another one's that it lacks, which would be dropped unsaid.
+          {{"--seed=5", "--", "true"}, "--seed goes with --hands, which is not given"},
+          {{"--hand-conditions=room=20", "--", "true"},
+           "--hand-conditions goes with --hands, which is not given"},
+          {{"--repeat", "--", "true"}, "--repeat goes with --sequence or --hands, which is not given"},
+          {{"--keys-at=frame", "--", "true"}, "--keys-at goes with --keys, which is not given"},
+          {{"--bus-log-times", "--", "true"}, "--bus-log-times goes with --bus-log, which is not given"},
+          {{"--hands=" SOURCE_DIR "/scenes/demo.hands", "--hand-conditions=room=25",
+            "--hand-conditions=hand=35", "--", "true"},
+           "--hand-conditions: give it once, its conditions separated by commas"},
+          {{"--no-fb", "--fb-size=100x100", "--", "true"}, "--fb-size: there is no framebuffer (--no-fb)"},
+          {{"--short-read=128", "--", "true"}, "--short-read: fewer than the 128 bytes a frame read asks for"},
           {{"--"}, "no command to run"},
       });
 }

@@ -236,6 +236,34 @@ Options parse_options(int argc, char** argv) {
     options.keys = pose_key_presses(hand_steps);
     options.keys_at = KeysAt::frame;
   }
+  // Options that shape what another one makes: without it they would be dropped unsaid.
+  const struct {
+    const char* option;
+    std::vector<const char*> with;
+  } dependents[] = {{"--seed", {"--hands"}},
+                    {"--hand-conditions", {"--hands"}},
+                    {"--repeat", {"--sequence", "--hands"}},
+                    {"--keys-at", {"--keys"}},
+                    {"--bus-log-times", {"--bus-log"}}};
+  for (const auto& dependent : dependents) {
+    if (!app.get_option(dependent.option)->count()) continue;
+    bool given = false;
+    for (const char* with : dependent.with) given = given || app.get_option(with)->count() > 0;
+    if (!given) {
+      throw cli::UsageError(std::string(dependent.option) + " goes with " + dependent.with[0] +
+                            (dependent.with.size() > 1 ? std::string(" or ") + dependent.with[1] : "") +
+                            ", which is not given");
+    }
+  }
+  if (app.get_option("--hand-conditions")->count() > 1) {
+    throw cli::UsageError("--hand-conditions: give it once, its conditions separated by commas");
+  }
+  if (words.fb_size && !options.framebuffer.present) {
+    throw cli::UsageError("--fb-size: there is no framebuffer (--no-fb)");
+  }
+  if (words.short_read && options.faults.short_read_bytes >= 128) {
+    throw cli::UsageError("--short-read: fewer than the 128 bytes a frame read asks for");
+  }
   if (!hand_steps.empty()) options.scene = hand_scene(hand_steps, words.seed, conditions);
   options.scene.repeat = words.repeat;
   options.command = parsed.command;
