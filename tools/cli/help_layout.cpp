@@ -5,12 +5,14 @@
 
 namespace cli {
 
-// "  NAME  DESCRIPTION", the description's lines in the column; a name too wide for the column
-// has the description on the next line.
+// "  NAME  DESCRIPTION", the description's lines in the column; a name that leaves fewer than
+// two blanks before the column has the description on the next line (help2man, which makes the
+// manual pages, takes one blank for part of the name).
 std::string HelpFormatter::entry(const std::string& name, const std::string& description) const {
   std::string text = "  " + name;
   const std::string indent(layout_.column, ' ');
-  text += text.size() < layout_.column ? std::string(layout_.column - text.size(), ' ') : "\n" + indent;
+  text += text.size() + 2 <= layout_.column ? std::string(layout_.column - text.size(), ' ')
+                                            : "\n" + indent;
   for (const char c : description) {
     text += c;
     if (c == '\n') text += indent;

@@ -9,7 +9,7 @@ namespace {
 
 const cli::HelpLayout kLayout{
     .usage = "usage: handglow-window FILE... [-- COMMAND [ARG...]]\n"
-             "       handglow-window --live SECONDS [-- COMMAND [ARG...]]",
+             "   or: handglow-window --live SECONDS [-- COMMAND [ARG...]]",
     .description =
         "Estimates the room's and the hand's temperatures from frame files (handglow-record's), or\n"
         "from the sensor on /dev/i2c-0 for SECONDS, and prints the temperature window for handglow\n"
