@@ -9,6 +9,7 @@
 #include "tool_command_line.h"
 #include "hands.h"
 #include "pose_keys.h"
+#include "sensor.h"
 
 namespace {
 
@@ -261,8 +262,9 @@ Options parse_options(int argc, char** argv) {
   if (words.fb_size && !options.framebuffer.present) {
     throw cli::UsageError("--fb-size: there is no framebuffer (--no-fb)");
   }
-  if (words.short_read && options.faults.short_read_bytes >= 128) {
-    throw cli::UsageError("--short-read: fewer than the 128 bytes a frame read asks for");
+  if (words.short_read && options.faults.short_read_bytes >= kSensorFrameBytes) {
+    throw cli::UsageError("--short-read: fewer than the " + std::to_string(kSensorFrameBytes) +
+                          " bytes a frame read asks for");
   }
   if (!hand_steps.empty()) options.scene = hand_scene(hand_steps, words.seed, conditions);
   options.scene.repeat = words.repeat;

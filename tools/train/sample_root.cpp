@@ -131,7 +131,8 @@ std::optional<std::pair<std::string, long long>> renamed_capture(const fs::path&
   const std::string stem = path.stem().string();
   const size_t digits = stem.find_last_not_of("0123456789") + 1;
   if (digits == 0 || digits == stem.size() || stem.size() - digits > 4) return std::nullopt;
-  const long long number = std::stoll(stem.substr(digits));
+  long long number = 0;
+  std::from_chars(stem.data() + digits, stem.data() + stem.size(), number);
   if (number > kFirstWritten) return std::nullopt;
   return std::make_pair(stem.substr(0, digits), number);
 }
