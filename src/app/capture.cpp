@@ -34,17 +34,29 @@ int stale_samples = 0;         // samples of this capture taken while the sensor
 bool completion_printed = false;
 // What a signal ending the capture leaves, said as it ends the process: two texts, so that the
 // one a signal may be writing is never the one being composed.
-char cut_notes[2][sizeof capture_dir + 160];
+char cut_notes[2][sizeof capture_dir + 320];
 int cut_note = 0;
 
+// The samples taken so far that failed or repeat a stale frame are said too: the summaries
+// that would count them come only at the end of a whole capture.
 void note_where_a_signal_would_cut() {
   cut_note ^= 1;
+  char* note = cut_notes[cut_note];
+  const size_t size = sizeof cut_notes[cut_note];
   const int taken = kFirstSample - capture_counter;
-  snprintf(cut_notes[cut_note], sizeof cut_notes[cut_note],
-           "handglow: the capture into %s was cut short after %d of its %d samples: %d.jpg down "
-           "to 0.jpg are missing or left from an earlier capture\n",
-           capture_dir, taken, kSamplesPerCapture, capture_counter);
-  set_signal_note(cut_notes[cut_note]);
+  int length = snprintf(note, size, "handglow: the capture into %s was cut short after %d of its %d samples",
+                        capture_dir, taken, kSamplesPerCapture);
+  if (failed_samples > 0) {
+    length += snprintf(note + length, size - length, "; %d of them were not written", failed_samples);
+  }
+  if (stale_samples > 0) {
+    length += snprintf(note + length, size - length,
+                       "; %d of them repeat the last frame read before the sensor stopped answering",
+                       stale_samples);
+  }
+  snprintf(note + length, size - length,
+           ": %d.jpg down to 0.jpg are missing or left from an earlier capture\n", capture_counter);
+  set_signal_note(note);
 }
 
 // Creates a directory with its missing parents; false, with errno set, when that fails.

@@ -365,6 +365,31 @@ TEST_F(Capture, ASignalDuringACaptureLeavesOnlyWholeSamples) {
   EXPECT_EQ(text_of("err"), "");
 }
 
+TEST_F(Capture, ASignalSaysWhichOfTheSamplesTakenFailedOrRepeatAStaleFrame) {
+  // Samples 999 and 998 cannot be written (FIFOs in their places), 900 down to 801 are taken
+  // while the sensor does not answer, and SIGINT comes before sample 500's first byte.
+  fs::create_directories("thermal_image/f");
+  ASSERT_EQ(mkfifo("thermal_image/f/999.jpg", 0666), 0);
+  ASSERT_EQ(mkfifo("thermal_image/f/998.jpg", 0666), 0);
+  const int status = in_child([&] {
+    for (int n = 1000; n >= 0; --n) {
+      if (n == 500) {
+        signal_to_raise = SIGINT;
+        signal_moment = Moment::before_write;
+      }
+      capture_step(n == 1000 ? 'f' : kNoKey, n > 900 || n <= 800, grey(0));
+    }
+    _exit(97);  // the signal did not end the capture
+  });
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ(text_of("err"),
+            "handglow: cannot write ./thermal_image/f/999.jpg: a FIFO, not a regular file\n"
+            "handglow: the capture into ./thermal_image/f was cut short after 500 of its 1001 "
+            "samples; 2 of them were not written; 100 of them repeat the last frame read before "
+            "the sensor stopped answering: 500.jpg down to 0.jpg are missing or left from an "
+            "earlier capture\n");
+}
+
 TEST_F(Capture, LeftoversOfAKilledCaptureAreRemovedAtTheNextStart) {
   fs::create_directories("thermal_image/c");
   for (const char* name : {".1000.jpg.tmp-Ab3xYz", ".7.jpg.tmp-000000"}) std::ofstream(fs::path("thermal_image/c") / name) << "partial";
