@@ -44,8 +44,9 @@ int main(int argc, char** argv) try {
       return -1;
     }
   } else {
-    create_sample_root();
+    // Without windows no capture can start: the sample root is made only for one that can.
     if (!windows_can_open()) return -1;
+    create_sample_root();
   }
   frame_loop(mode);
 } catch (const std::exception& error) {

@@ -67,11 +67,11 @@ pid_t spawn_process(const std::vector<std::string>& command, const std::string& 
   return pid;
 }
 
-Finished run_command(const std::vector<std::string>& command) {
-  ScratchDir dir;
-  const std::string out = dir.file("out"), err = dir.file("err");
+Finished run_command(const std::vector<std::string>& command, const std::string& dir) {
+  ScratchDir output;
+  const std::string out = output.file("out"), err = output.file("err");
   const char* display = getenv("DISPLAY");
-  const pid_t pid = spawn_process(command, "", out, err, display ? display : "");
+  const pid_t pid = spawn_process(command, dir, out, err, display ? display : "");
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");

@@ -20,7 +20,8 @@ pid_t spawn_process(const std::vector<std::string>& command, const std::string& 
                     const std::string& out, const std::string& err, const std::string& display,
                     int extra_fd = -1, const std::string& runtime_dir = "");
 
-Finished run_command(const std::vector<std::string>& command);
+// Runs a command to its end, in dir (or here, when empty).
+Finished run_command(const std::vector<std::string>& command, const std::string& dir = "");
 
 // A scratch directory that is removed with everything in it when the object goes.
 class ScratchDir {

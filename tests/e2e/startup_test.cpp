@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -178,10 +179,12 @@ class MachineRefusal : public ::testing::TestWithParam<Refusal> {};
 TEST_P(MachineRefusal, SaysWhyInOneLine) {
   const Refusal& r = GetParam();
   ScratchDir dir;
-  const Finished run = run_command(command_of(r.setting, dir.file("bus.log")));
+  const Finished run = run_command(command_of(r.setting, dir.file("bus.log")), dir.path());
   EXPECT_EQ(run.out, r.out);
   EXPECT_EQ(without_cpuinfo_lines(run.err), r.err);
   EXPECT_EQ(run.status, 255);
+  // A capture mode that cannot open its windows leaves no sample root behind.
+  EXPECT_FALSE(std::filesystem::exists(dir.file("thermal_image")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
