@@ -75,6 +75,7 @@ TEST(CommandLines, Sim) {
           {{"--temperature"}, "--temperature: needs C"},
           {{"--temperature=x", "--", "true"}, "--temperature: \"x\" is not a number"},
           {{"--temperature=", "--", "true"}, "--temperature: \"\" is not a number"},
+          {{"--temperature=nan", "--", "true"}, "--temperature: \"nan\" is not a number"},
           {{"--temperature=511.8", "--", "true"}, "--temperature: the sensor reads -512 to 511.75 degrees"},
           {{"--seed=-1", "--", "true"}, "--seed: \"-1\" is not a number"},
           {{"--pace=fast", "--", "true"}, "--pace: \"fast\" is neither read nor wall"},

@@ -1,6 +1,7 @@
 // handglow-sim's command line: every option, its help and its checks.
 #include "options.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -77,7 +78,7 @@ void define(CLI::App& app, Words& words, Options& options) {
   app.add_option("--temperature", words.temperature, "every pixel at C degrees Celsius (default 22)")
       ->type_name("C")->group(kFrames)->check(cli::rule([](const std::string& text) -> std::string {
         const auto celsius = number<double>(text);
-        if (!celsius) return not_a_number(text);
+        if (!celsius || std::isnan(*celsius)) return not_a_number(text);
         if (*celsius < -512 || *celsius > 511.75) return "the sensor reads -512 to 511.75 degrees";
         return "";
       }));
