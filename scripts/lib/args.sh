@@ -32,3 +32,14 @@ first_argument() {
     -*) bad_usage "unknown option $1" ;;
   esac
 }
+
+# OPT [windows] of a bench's --train-option: what the bench sets itself and names in its tables
+# (the seed; with "windows", the window) is its own to give, so that a table never names a
+# seed or a window that was not used.
+check_train_option() {
+  case $1 in
+    --seed | --seed=*) bad_usage "--train-option: the seed is the bench's own option, --seeds=N,..." ;;
+    --window | --window=*)
+      [ "${2:-}" != windows ] || bad_usage "--train-option: the bench chooses the windows and names them in its table" ;;
+  esac
+}

@@ -64,7 +64,24 @@ unknown_pose=$(mktemp)
 printf 'A1 wave 3 room=19\nA3 open 3 room=19\n' >"$unknown_pose"
 check 2 "scripts/session-bench: $unknown_pose: 'wave' is none of open, fist, two, point, left," \
   scripts/session-bench --sessions="$unknown_pose"
+printf 'A1 open 3 room=19\nB open 3 room=26\n' >"$unknown_pose"
+check 2 "scripts/session-bench: --pairs is A1:A3,A3:A1 by default, but there is no session A3 in $unknown_pose:" \
+  scripts/session-bench --sessions="$unknown_pose"
 rm -f "$unknown_pose"
+check 2 "scripts/session-bench: --sessions: cannot read 'docs'" scripts/session-bench --sessions=docs
+check 2 "scripts/session-bench: --pairs: A1:A1 scores the session it trains on" scripts/session-bench --pairs=A1:A1
+check 2 "scripts/session-bench: --recordings-only trains nothing: --seeds has nothing to do" \
+  scripts/session-bench --recordings-only --seeds=2
+check 2 "scripts/session-bench: --recordings-only trains nothing: --old-defaults has nothing to do" \
+  scripts/session-bench --old-defaults --recordings-only
+# What a bench's table names (its seed, its windows) is the bench's to set.
+check 2 "scripts/session-bench: --train-option: the seed is the bench's own option, --seeds=N,..." \
+  scripts/session-bench --train-option=--seed=5
+check 2 "scripts/session-bench: --train-option: the bench chooses the windows" \
+  scripts/session-bench --train-option=--window=18,26
+check 2 "scripts/gesture-bench: --train-option: the seed is the bench's own option" \
+  scripts/gesture-bench --train-option=--seed=5
+check 2 "scripts/gesture-bench: --set: poses, shapes or both, not 'foo'" scripts/gesture-bench --set=foo
 check 2 "scripts/test: --arch takes armhf" scripts/test --arch arm64
 check 2 "scripts/test: --arch and --sanitize are separate runs" scripts/test --sanitize --arch armhf
 check 2 "scripts/dev: --arch takes armhf" scripts/dev --arch

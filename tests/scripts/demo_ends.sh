@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# demo_ends.sh TOP — scripts/demo ends with status 1, and says why, when handglow cannot play
+# its scene to the end: here on an X display where no server listens.
+set -uo pipefail
+cd "$1"
+out=$(env HANDGLOW_IN_ENV=1 DISPLAY=:65001 timeout 300 scripts/demo 2>&1) && status=0 || status=$?
+wanted="demo: handglow ended after [0-9]+ s, before the scene did \(status 255; its messages above\)"
+if [ "$status" -ne 1 ] || ! grep -Eqx "$wanted" <<<"$out" ||
+   ! grep -qx "demo: DISPLAY is :65001; with DISPLAY unset the demo makes a virtual display of its own" <<<"$out"; then
+  echo "FAILED: scripts/demo on a display without a server: status $status, output:"
+  sed 's/^/    /' <<<"$out"
+  exit 1
+fi
+echo "ok: scripts/demo on a display without a server ends with status 1"
