@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MachineRefusal,
     ::testing::Values(
         Refusal{"NoDisplayInCaptureMode", {kNoX, {}, {"19", "32"}}, kGoodStart, kNoDisplay},
-        Refusal{"NoDisplayInRecognitionMode", {kNoX, {}, {"19", "32", kModel}},
+        Refusal{"NoDisplayInRecognitionMode", {kNoX, {}, {"18", "26", kModel}},
                 kGoodStart + kModelLoaded + " init matrix fail \n", kNoDisplay},
         Refusal{"XPlatformAskedForWithoutDisplay",
                 {{"-u", "DISPLAY", "QT_QPA_PLATFORM=xcb"}, {}, {"19", "32"}}, kGoodStart,
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "handglow: QT_QPA_PLATFORM=linuxfb cannot draw on the emulated framebuffer" +
                     kBoardHint},
         // The framebuffer is asked before the panel's window would open: its refusal comes first.
-        Refusal{"NoFramebufferBeforeNoDisplay", {kNoX, {}, {"19", "32", kModel}, {"--no-fb"}},
+        Refusal{"NoFramebufferBeforeNoDisplay", {kNoX, {}, {"18", "26", kModel}, {"--no-fb"}},
                 kGoodStart + kModelLoaded + " init matrix fail \n",
                 "open fb: No such file or directory\n"},
         Refusal{"TooFewFiles", {kOffscreen, {"prlimit", "--nofile=16"}, {"19", "32"}}, "",
