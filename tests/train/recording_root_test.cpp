@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 
@@ -118,6 +119,29 @@ TEST(RecordingRoot, SkipsAFileItCannotUseNamingTheLine) {
   EXPECT_EQ(images.samples.size(), 18u);
   ASSERT_EQ(images.skipped_files.size(), 1u);
   EXPECT_EQ(images.skipped_files[0].reason, "line 1: a frame holds 64 temperatures, this one 2");
+}
+
+// A copy of a session's recordings is that session again, whatever its root is named; with a
+// frame of its own it is another session.
+TEST(RecordingRoot, ACopyOfASessionIsRefused) {
+  ScratchDir dir;
+  make_recording_root(dir.file("root"), 6);
+  std::filesystem::copy(dir.file("root"), dir.file("copy"), std::filesystem::copy_options::recursive);
+  const Finished copied = run_command({HANDGLOW_TRAIN_BIN, dir.file("root"), dir.file("copy"),
+                                       dir.file("m.tflite"), "--window=auto"});
+  EXPECT_EQ(copied.status, 1);
+  EXPECT_NE(copied.err.find("handglow-train: " + dir.file("copy") + " holds the same samples as " +
+                            dir.file("root") + ": a copy of a session is that session again; give "
+                            "each session once\n"),
+            std::string::npos)
+      << copied.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("m.tflite")));
+
+  std::ofstream(dir.file("copy/3/b-session"), std::ios::app) << format_frame(hand_frame(3, 9)) << "\n";
+  const Finished other = run_command({HANDGLOW_TRAIN_BIN, dir.file("root"), dir.file("copy"),
+                                      dir.file("m.tflite"), "--window=auto", "--epochs=1",
+                                      "--threads=2"});
+  EXPECT_EQ(other.status, 0) << other.err;
 }
 
 TEST(RecordingRoot, TrainsAndEvaluatesWithTheWindow) {

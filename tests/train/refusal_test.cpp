@@ -39,6 +39,11 @@ class TrainRefusal : public ::testing::TestWithParam<Refusal> {
     unusable_model(Unusable::custom_operator).write(dir_->file("custom.tflite"));
     lookup_model({Scores{}}, {0}).write(dir_->file("usable.tflite"));
     write_garbage(dir_->file("garbage.tflite"), 2000, 24);
+    // One session under other names: a link to its root, and a copy of it.
+    write_blob_root(dir_->file("two"), 3, 2, 25);
+    std::filesystem::create_directory_symlink("good", dir_->file("good_link"));
+    std::filesystem::copy(dir_->file("two"), dir_->file("two_copy"),
+                          std::filesystem::copy_options::recursive);
   }
   static void TearDownTestSuite() { delete dir_; }
 
@@ -93,6 +98,21 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"OneClass", {kTrain, "DIR/good", "DIR/m.tflite"}, 1,
                 "handglow-train: only class 0 has samples: a model tells classes apart, so it "
                 "needs samples of two at least (a directory 0 to 5 for each, in every root)"},
+        // A session given twice would be scored by a fold model trained on it.
+        Refusal{"RootGivenTwice", {kTrain, "DIR/good", "DIR/good", "DIR/m.tflite"}, 2,
+                "handglow-train: DIR/good and DIR/good are the same sample root: give each "
+                "session once"},
+        Refusal{"RootGivenTwiceByAnotherPath",
+                {kTrain, "DIR/two", "DIR/good/", "DIR/./good", "DIR/m.tflite"}, 2,
+                "handglow-train: DIR/good/ and DIR/./good are the same sample root: give each "
+                "session once"},
+        Refusal{"RootGivenTwiceThroughALink",
+                {kTrain, "DIR/good_link", "DIR/two", "DIR/good", "DIR/m.tflite", "--window=auto"}, 2,
+                "handglow-train: DIR/good_link and DIR/good are the same sample root: give each "
+                "session once"},
+        Refusal{"CopyOfARoot", {kTrain, "DIR/two", "DIR/two_copy", "DIR/m.tflite"}, 1,
+                "handglow-train: DIR/two_copy holds the same samples as DIR/two: a copy of a "
+                "session is that session again; give each session once"},
         Refusal{"RootsWithoutOutput", {kTrain, "DIR/good", "DIR/damaged"}, 1,
                 "handglow-train: cannot write DIR/damaged: a directory, not a regular file"},
         Refusal{"BadMirror", {kTrain, "DIR/good", "DIR/m.tflite", "--mirror=0:2,2:4"}, 2,

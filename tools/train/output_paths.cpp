@@ -6,6 +6,7 @@
 #include "gesture.h"
 #include "output_file.h"
 #include "printable.h"
+#include "same_place.h"
 
 namespace fs = std::filesystem;
 
@@ -16,13 +17,6 @@ fs::path directory_of(const std::string& path) {
   std::error_code error;
   const fs::path absolute = fs::weakly_canonical(fs::absolute(path, error), error);
   return absolute.parent_path();
-}
-
-bool same_place(const std::string& a, const std::string& b) {
-  std::error_code error;
-  if (fs::equivalent(a, b, error)) return true;
-  return fs::weakly_canonical(fs::absolute(a, error), error) ==
-         fs::weakly_canonical(fs::absolute(b, error), error);
 }
 
 void check_not_among_samples(const std::string& path, const std::vector<std::string>& roots) {

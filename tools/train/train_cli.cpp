@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "calibration.h"
+#include "printable.h"
+#include "same_place.h"
 #include "tool_command_line.h"
 
 namespace {
@@ -262,6 +264,19 @@ std::string default_png(const std::string& output) {
   return png == output ? output + ".png" : png;
 }
 
+// A session given twice would be left out of a fold that still trains on it, and the headline
+// would call that figure another day's.
+void check_roots_given_once(const std::vector<std::string>& roots) {
+  for (size_t later = 1; later < roots.size(); ++later) {
+    for (size_t earlier = 0; earlier < later; ++earlier) {
+      if (same_place(roots[earlier], roots[later])) {
+        throw UsageError(printable(roots[earlier]) + " and " + printable(roots[later]) +
+                         " are the same sample root: give each session once");
+      }
+    }
+  }
+}
+
 int default_threads() {
   const unsigned cores = std::thread::hardware_concurrency();
   return static_cast<int>(std::clamp(cores, 1u, 4u));
@@ -305,6 +320,7 @@ TrainOptions parse_train_options(const std::vector<std::string>& args) {
   }
   options.output = words.paths.back();
   options.roots.assign(words.paths.begin(), words.paths.end() - 1);
+  check_roots_given_once(options.roots);
   if (options.png.empty()) options.png = default_png(options.output);
   if (options.png == options.output) {
     throw UsageError("--png: the picture would overwrite the model " + options.output);

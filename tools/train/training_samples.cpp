@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "blank_samples.h"
+#include "repeated_sessions.h"
 #include "train_program.h"
 
 std::string thread_count(int threads) {
@@ -15,6 +16,7 @@ std::string thread_count(int threads) {
 
 SampleRoot read_roots(const std::vector<std::string>& paths) {
   SampleRoot root = read_sessions(paths, kProgram, std::cerr);
+  refuse_repeated_sessions(root);
   leave_out_blank_samples(root, std::cout);
   std::cout << root.samples.size() << " samples in " << paths.size() << " session(s) ("
             << class_counts(root) << ")\n";

@@ -1,0 +1,46 @@
+#include "repeated_sessions.h"
+
+#include <opencv2/core.hpp>
+#include <span>
+#include <vector>
+
+#include "printable.h"
+
+namespace {
+
+bool same_sample(const Sample& a, const Sample& b) {
+  if (a.label != b.label || a.frame.has_value() != b.frame.has_value()) return false;
+  if (a.frame) return *a.frame == *b.frame;
+  return a.silhouette.size() == b.silhouette.size() && cv::countNonZero(a.silhouette != b.silhouette) == 0;
+}
+
+bool same_samples(std::span<const Sample> a, std::span<const Sample> b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!same_sample(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void refuse_repeated_sessions(const SampleRoot& root) {
+  // The samples come by session (read_sessions): each session's are one run.
+  std::vector<std::span<const Sample>> sessions(root.sessions.size());
+  for (size_t start = 0; start < root.samples.size();) {
+    const int session = root.samples[start].session;
+    size_t end = start;
+    while (end < root.samples.size() && root.samples[end].session == session) ++end;
+    sessions[session] = std::span(root.samples).subspan(start, end - start);
+    start = end;
+  }
+  for (size_t later = 1; later < sessions.size(); ++later) {
+    for (size_t earlier = 0; earlier < later; ++earlier) {
+      if (same_samples(sessions[earlier], sessions[later])) {
+        throw SampleRootError(printable(root.sessions[later]) + " holds the same samples as " +
+                              printable(root.sessions[earlier]) +
+                              ": a copy of a session is that session again; give each session once");
+      }
+    }
+  }
+}
