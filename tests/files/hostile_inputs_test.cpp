@@ -154,4 +154,40 @@ TEST(ClassDirectoryEntries, EveryOneSkippedIsNamedEscaped) {
   EXPECT_NE(run.out.find("1 samples in 1 session(s)"), std::string::npos) << run.out;
 }
 
+// A sample JPEG cut short decodes without a word, its missing rows filled in: each is named and
+// skipped, whatever the cut, while a whole one padded with zeros is read. Hidden files (capture's
+// half-written temporaries among them) are not read at all, as ls does not show them.
+TEST(ClassDirectoryEntries, AJpegCutShortIsSkippedAndHiddenFilesAreNotRead) {
+  ScratchDir dir;
+  const std::string class_dir = dir.file("root/0");
+  fs::create_directories(class_dir);
+  cv::Mat silhouette(40, 40, CV_8UC1, cv::Scalar(255));
+  silhouette(cv::Rect(12, 12, 16, 16)).setTo(0);
+  std::vector<uchar> jpeg;
+  ASSERT_TRUE(cv::imencode(".jpg", silhouette, jpeg));
+  const std::string whole(jpeg.begin(), jpeg.end());
+  write_file(class_dir + "/1000.jpg", whole);
+  write_file(class_dir + "/999.jpg", whole + std::string(16, '\0'));
+  const std::vector<size_t> cuts = {1, 2, 20, 100, 200};
+  for (const size_t cut : cuts) {
+    write_file(class_dir + "/cut" + std::to_string(cut) + ".jpg", whole.substr(0, whole.size() - cut));
+  }
+  write_file(class_dir + "/.998.jpg.tmp-Ab3dEf", whole.substr(0, whole.size() / 2));
+  write_file(class_dir + "/.hidden.jpg", whole);
+  ASSERT_TRUE(lookup_model({one_hot(0)}, {0}).write(dir.file("m.tflite")));
+
+  const Finished run = run_command({HANDGLOW_EVAL_BIN, dir.file("m.tflite"), dir.file("root")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const size_t cut : cuts) {
+    const std::string line = "handglow-eval: warning: skipping " + class_dir + "/cut" +
+                             std::to_string(cut) +
+                             ".jpg: a JPEG cut short: it does not end with its end-of-image marker\n";
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+  }
+  EXPECT_NE(run.err.find("handglow-eval: warning: 5 damaged or unreadable file(s) skipped\n"),
+            std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("/."), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("2 samples in 1 session(s)"), std::string::npos) << run.out;
+}
+
 }  // namespace

@@ -113,5 +113,12 @@ bool read_image_header(int fd, ImageHeader& header, std::string& why) {
     why = std::string("cannot be read: ") + strerror(errno);
     return false;
   }
+  header.jpeg = jpeg;
   return jpeg ? jpeg_header(file.get(), header, why) : png_header(file.get(), header, why);
+}
+
+bool jpeg_is_whole(std::span<const unsigned char> bytes) {
+  size_t end = bytes.size();
+  while (end > 0 && bytes[end - 1] == 0x00) --end;
+  return end >= 2 && bytes[end - 2] == 0xFF && bytes[end - 1] == 0xD9;
 }

@@ -110,6 +110,10 @@ cv::Mat read_picture(const fs::path& path, std::string& reason) {
     }
     std::vector<uchar> bytes(in.size() + 1);
     bytes.resize(in.read(reinterpret_cast<char*>(bytes.data()), bytes.size()));
+    if (header.jpeg && !jpeg_is_whole(bytes)) {
+      reason = "a JPEG cut short: it does not end with its end-of-image marker";
+      return {};
+    }
     picture = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
   } catch (const InputError& e) {
     reason = e.why();
@@ -162,6 +166,8 @@ void read_class(const fs::path& dir, int label, SampleRoot& root) {
   int later = static_cast<int>(kFirstWritten + 1 + takes.size() * (kFirstWritten + 1));
   int recorded = 0;  // frames of the directory's frame files so far
   for (const fs::path& entry : entries) {
+    // Hidden, as ls hides them: capture's half-written ".N.jpg.tmp-XXXXXX" left by a power cut.
+    if (entry.filename().string().starts_with('.')) continue;
     std::error_code error;
     if (fs::is_directory(entry, error)) {
       root.skipped_directories.push_back(entry.string());
