@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frame_file.h"
+#include "probe_models.h"
 #include "process.h"
 #include "recording_root.h"
 #include "sample_images.h"
@@ -142,6 +143,22 @@ TEST(RecordingRoot, ACopyOfASessionIsRefused) {
                                       dir.file("m.tflite"), "--window=auto", "--epochs=1",
                                       "--threads=2"});
   EXPECT_EQ(other.status, 0) << other.err;
+}
+
+// A window wider than the sensor's range leaves every frame white, and the warning says that no
+// reading is black over it, as soon as over a window of a few degrees.
+TEST(RecordingRoot, AWindowBeyondTheSensorsRangeIsWarnedAboutAtOnce) {
+  ScratchDir dir;
+  make_recording_root(dir.file("root"), 2);
+  ASSERT_TRUE(lookup_model({one_hot(0)}, {0}).write(dir.file("m.tflite")));
+  const Finished run = run_command({HANDGLOW_EVAL_BIN, dir.file("m.tflite"), dir.file("root"),
+                                    "--window=0,10000000"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string line = "handglow-eval: warning: " + dir.file("root/0/a-session.jpg") +
+                           ": every frame's silhouette is white over the window 0,10000000 (black "
+                           "from no temperature the sensor reads, -512 to 511.75 °C): right for a "
+                           "recording of no hand; for a hand the window is too high";
+  EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
 }
 
 TEST(RecordingRoot, TrainsAndEvaluatesWithTheWindow) {

@@ -3,6 +3,8 @@
 // the hand is black and the room white.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "frame_render.h"
 #include "session_frames.h"
 #include "window_choice.h"
@@ -41,6 +43,37 @@ TEST(WindowSessions, EachRoomGetsAWindowThatShowsItsHand) {
       }
     }
   }
+}
+
+// The threshold is the coolest whole degree the sensor reads that renders black over the
+// window, or none when its warmest reading is white; asked of windows as wide as ints go, which
+// once took a render per degree of theirs.
+TEST(SilhouetteThreshold, IsTheCoolestReadingThatRendersBlack) {
+  const auto black = [](int celsius, TemperatureWindow window) {
+    RawFrame frame;
+    frame.fill(std::clamp(4 * celsius, kLowestQuarters, kHighestQuarters));
+    return silhouette_of_frame(frame, window).at<unsigned char>(0, 0) == 0;
+  };
+  const TemperatureWindow windows[] = {{18, 25}, {19, 32}, {-40, 0}, {-1000, 1000}, {0, 10000000},
+                                       {-2000000000, 2000000000}, {INT_MIN, INT_MAX}, {2000, 3000},
+                                       {-3000, -2000}, {500, 600}};
+  for (const TemperatureWindow window : windows) {
+    SCOPED_TRACE(window_text(window));
+    const std::optional<int> threshold = silhouette_threshold(window);
+    if (!threshold) {
+      EXPECT_FALSE(black(kHighestQuarters / 4, window));
+      continue;
+    }
+    EXPECT_GE(*threshold, kLowestQuarters / 4);
+    EXPECT_LE(*threshold, kHighestQuarters / 4);
+    EXPECT_TRUE(black(*threshold, window));
+    if (*threshold > kLowestQuarters / 4) {
+      EXPECT_FALSE(black(*threshold - 1, window));
+    }
+  }
+  EXPECT_EQ(silhouette_threshold({18, 25}), 24);
+  EXPECT_EQ(silhouette_threshold({-3000, -2000}), kLowestQuarters / 4);  // every reading black
+  EXPECT_EQ(silhouette_threshold({0, 10000000}), std::nullopt);
 }
 
 }  // namespace

@@ -31,8 +31,11 @@ void warn_about_white_files(const SampleRoot& root, const std::string& program, 
       ++frames;
       white += is_blank(samples[i].silhouette) ? 1 : 0;
     }
-    const std::string over = " white over the window " + window_text(window) + " (black from " +
-                             std::to_string(silhouette_threshold(window).value_or(0)) + " °C)";
+    const std::optional<int> threshold = silhouette_threshold(window);
+    const std::string over =
+        " white over the window " + window_text(window) +
+        (threshold ? " (black from " + std::to_string(*threshold) + " °C)"
+                   : " (black from no temperature the sensor reads, -512 to 511.75 °C)");
     if (white == frames) {
       // The window of the root's own recordings is already the one its hands suit.
       out << program << ": warning: " << file << ": every frame's silhouette is" << over

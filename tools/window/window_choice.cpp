@@ -39,7 +39,12 @@ std::string degrees(double celsius) {
 }  // namespace
 
 std::optional<int> silhouette_threshold(TemperatureWindow window) {
-  const int low = std::min(window.low, window.high), high = std::max(window.low, window.high);
+  // Only the whole degrees the sensor reads, a render each: a wide window would take one per
+  // degree, four billion for the widest. A window's end beyond them counts as the reading
+  // nearest it (every reading lies above a window below the sensor's range).
+  const auto reading = [](int c) { return std::clamp(c, kLowestQuarters / 4, kHighestQuarters / 4); };
+  const int low = reading(std::min(window.low, window.high));
+  const int high = reading(std::max(window.low, window.high));
   for (int c = low; c <= high; ++c) {
     RawFrame frame;
     frame.fill(4 * c);

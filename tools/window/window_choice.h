@@ -29,7 +29,7 @@ class NoWarmObject : public std::runtime_error {
 
 // The whole degree from which handglow's silhouette over window is black: the program's own
 // rendering and silhouette of frames of one temperature, asked; none if no degree of the
-// window's range is.
+// window's range that the sensor reads (-512 to 511.75 °C) is.
 std::optional<int> silhouette_threshold(TemperatureWindow window);
 
 // Estimates the room and the hand and chooses the window. Throws NoWarmObject.
