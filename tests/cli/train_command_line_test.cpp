@@ -39,7 +39,7 @@ TEST(CommandLines, Train) {
           // Options among the paths, each value after an = or as the next word.
           {{"--epochs", "010", "a", "--batch=4", "b", "--split", "time", "m.tflite", "--shift=2",
             "--mirror=0:2,3:4", "--window=18,26", "--png=p.png", "--vary-frames=on", "--choose-epoch=best",
-            "--learning-rate=1e-3", "--zoom", "0.5", "--seed=7", "--threads=2", "--fold-models=folds",
+            "--learning-rate=1e-3", "--zoom", "0.5", "--seed=7", "--threads=2",
             "--vary-size=1", "--vary-place", "1.5", "--calibration=pooled", "--members=4",
             "--dropout=0.4"},
            [](const TrainOptions& o) {
@@ -60,7 +60,6 @@ TEST(CommandLines, Train) {
              EXPECT_EQ(o.augmentation.zoom, 0.5);
              EXPECT_EQ(o.seed, 7u);
              EXPECT_EQ(o.threads, 2);
-             EXPECT_EQ(o.fold_models, "folds");
              EXPECT_EQ(o.dropout, 0.4);
              EXPECT_FALSE(o.dropout_by_classes);
              EXPECT_EQ(o.variation.size, 1);
@@ -71,8 +70,8 @@ TEST(CommandLines, Train) {
              EXPECT_EQ(o.members, 4);
            }},
           // After "--" every word is a path.
-          {{"a", "m.tflite", "--mirror=keep", "--window=auto", "--vary-frames=off", "--",
-            "--epochs=3", "-b"},
+          {{"a", "m.tflite", "--mirror=keep", "--window=auto", "--vary-frames=off",
+            "--fold-models=folds", "--ensemble", "folds", "--", "--epochs=3", "-b"},
            [](const TrainOptions& o) {
              EXPECT_EQ(o.roots, (Words{"a", "m.tflite", "--epochs=3"}));
              EXPECT_EQ(o.epochs, 30);
@@ -80,6 +79,8 @@ TEST(CommandLines, Train) {
              EXPECT_TRUE(o.augmentation.mirror);
              EXPECT_TRUE(o.window->per_root);
              EXPECT_FALSE(o.vary_frames);
+             EXPECT_EQ(o.fold_models, "folds");
+             EXPECT_TRUE(o.ensemble_folds);
            }},
       },
       {
@@ -100,6 +101,15 @@ TEST(CommandLines, Train) {
           {{"a", "m.tflite", "--png=m.tflite"}, "--png: the picture would overwrite the model m.tflite"},
           {{"a", "m.tflite", "--window=20,20"}, "--window: auto or L,H (two different whole degrees), not '20,20'"},
           {{"a"}, "expected SAMPLE_ROOT and OUTPUT.tflite, got 1 argument(s)"},
+          // Fold models are those of sessions left out: without any, the options would do nothing.
+          {{"a", "b", "m.tflite", "--split=time", "--fold-models=f"},
+           "--fold-models: --split=time leaves no session out, so there are no fold models to keep"},
+          {{"a", "b", "m.tflite", "--split=random", "--ensemble=folds"},
+           "--ensemble=folds: --split=random leaves no session out, so there are no fold models to average"},
+          {{"a", "m.tflite", "--fold-models=f"},
+           "--fold-models: one sample root leaves no session out, so there are no fold models to keep"},
+          {{"a", "m.tflite", "--ensemble=folds"},
+           "--ensemble=folds: one sample root leaves no session out, so there are no fold models to average"},
       });
 }
 

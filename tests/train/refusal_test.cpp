@@ -44,6 +44,8 @@ class TrainRefusal : public ::testing::TestWithParam<Refusal> {
     std::filesystem::create_directory_symlink("good", dir_->file("good_link"));
     std::filesystem::copy(dir_->file("two"), dir_->file("two_copy"),
                           std::filesystem::copy_options::recursive);
+    write_blob_root(dir_->file("only_1"), 3, 2, 26);  // class 1, which "good" lacks, alone
+    std::filesystem::remove_all(dir_->file("only_1/0"));
   }
   static void TearDownTestSuite() { delete dir_; }
 
@@ -113,6 +115,19 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"CopyOfARoot", {kTrain, "DIR/two", "DIR/two_copy", "DIR/m.tflite"}, 1,
                 "handglow-train: DIR/two_copy holds the same samples as DIR/two: a copy of a "
                 "session is that session again; give each session once"},
+        // Fold models are those of sessions left out.
+        Refusal{"FoldModelsOfOneRoot",
+                {kTrain, "DIR/good", "DIR/m.tflite", "--fold-models=DIR/fm"}, 2,
+                "handglow-train: --fold-models: one sample root leaves no session out, so there "
+                "are no fold models to keep"},
+        Refusal{"EnsembleOfTimeSplit",
+                {kTrain, "DIR/good", "DIR/two", "DIR/m.tflite", "--ensemble=folds", "--split=time"}, 2,
+                "handglow-train: --ensemble=folds: --split=time leaves no session out, so there "
+                "are no fold models to average"},
+        Refusal{"EnsembleOfSessionsWithoutAClassInCommon",
+                {kTrain, "DIR/good", "DIR/only_1", "DIR/m.tflite", "--ensemble=folds"}, 1,
+                "handglow-train: --ensemble=folds: no class is held by two sessions, so no "
+                "session is left out and there are no fold models"},
         Refusal{"RootsWithoutOutput", {kTrain, "DIR/good", "DIR/damaged"}, 1,
                 "handglow-train: cannot write DIR/damaged: a directory, not a regular file"},
         Refusal{"BadMirror", {kTrain, "DIR/good", "DIR/m.tflite", "--mirror=0:2,2:4"}, 2,

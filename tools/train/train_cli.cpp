@@ -277,6 +277,24 @@ void check_roots_given_once(const std::vector<std::string>& roots) {
   }
 }
 
+// What leaves no session out has no fold models to keep or average: an option asking for them
+// would be ignored.
+void check_fold_options(const TrainOptions& options, const std::string& split) {
+  std::string why;
+  if (options.split != SplitKind::session) {
+    why = "--split=" + split + " leaves no session out";
+  } else if (options.roots.size() == 1) {
+    why = "one sample root leaves no session out";
+  }
+  if (why.empty()) return;
+  if (!options.fold_models.empty()) {
+    throw UsageError("--fold-models: " + why + ", so there are no fold models to keep");
+  }
+  if (options.ensemble_folds) {
+    throw UsageError("--ensemble=folds: " + why + ", so there are no fold models to average");
+  }
+}
+
 int default_threads() {
   const unsigned cores = std::thread::hardware_concurrency();
   return static_cast<int>(std::clamp(cores, 1u, 4u));
@@ -321,6 +339,7 @@ TrainOptions parse_train_options(const std::vector<std::string>& args) {
   options.output = words.paths.back();
   options.roots.assign(words.paths.begin(), words.paths.end() - 1);
   check_roots_given_once(options.roots);
+  check_fold_options(options, words.split);
   if (options.png.empty()) options.png = default_png(options.output);
   if (options.png == options.output) {
     throw UsageError("--png: the picture would overwrite the model " + options.output);

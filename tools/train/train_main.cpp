@@ -51,6 +51,12 @@ int run(TrainOptions options) {
   const bool across_sessions =
       options.split == SplitKind::session &&
       std::any_of(sessions.begin(), sessions.end(), [](int n) { return n > 1; });
+  if (!across_sessions && options.split == SplitKind::session &&
+      (!options.fold_models.empty() || options.ensemble_folds)) {
+    throw std::runtime_error(std::string(options.ensemble_folds ? "--ensemble=folds" : "--fold-models") +
+                             ": no class is held by two sessions, so no session is left out and "
+                             "there are no fold models");
+  }
   // Sessions of rooms apart: a session alone in its room is not left out whole (split.h).
   const std::vector<int> rooms =
       session_rooms(root.samples, static_cast<int>(root.sessions.size()),
