@@ -46,6 +46,8 @@ class TrainRefusal : public ::testing::TestWithParam<Refusal> {
                           std::filesystem::copy_options::recursive);
     write_blob_root(dir_->file("only_1"), 3, 2, 26);  // class 1, which "good" lacks, alone
     std::filesystem::remove_all(dir_->file("only_1/0"));
+    std::filesystem::create_directory(dir_->file("fm"));
+    std::filesystem::create_directory(dir_->file("fold-2.tflite"));
   }
   static void TearDownTestSuite() { delete dir_; }
 
@@ -128,6 +130,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {kTrain, "DIR/good", "DIR/only_1", "DIR/m.tflite", "--ensemble=folds"}, 1,
                 "handglow-train: --ensemble=folds: no class is held by two sessions, so no "
                 "session is left out and there are no fold models"},
+        // A fold model's path is an output like the model's and the picture's.
+        Refusal{"FoldModelIsThePicture",
+                {kTrain, "DIR/two", "DIR/good", "DIR/m.tflite", "--fold-models=DIR/fm",
+                 "--png=DIR/fm/fold-1.tflite"}, 1,
+                "handglow-train: cannot write DIR/fm/fold-1.tflite: a fold model (--fold-models) "
+                "and its picture (--png) need two different paths"},
+        Refusal{"FoldModelIsTheModel",
+                {kTrain, "DIR/two", "DIR/good", "DIR/fm/fold-2.tflite", "--fold-models=DIR/fm/."}, 1,
+                "handglow-train: cannot write DIR/fm/./fold-2.tflite: a fold model (--fold-models) "
+                "and the model need two different paths"},
+        Refusal{"FoldModelsAmongTheSamples",
+                {kTrain, "DIR/two", "DIR/good", "DIR/m.tflite", "--fold-models=DIR/good/../two/1"}, 1,
+                "handglow-train: cannot write DIR/good/../two/1/fold-1.tflite: it lies in DIR/two/1, "
+                "a class directory of the samples; write it elsewhere"},
+        Refusal{"FoldModelIsADirectory",
+                {kTrain, "DIR/two", "DIR/good", "DIR/m.tflite", "--fold-models=DIR"}, 1,
+                "handglow-train: cannot write DIR/fold-2.tflite: a directory, not a regular file"},
         Refusal{"RootsWithoutOutput", {kTrain, "DIR/good", "DIR/damaged"}, 1,
                 "handglow-train: cannot write DIR/damaged: a directory, not a regular file"},
         Refusal{"BadMirror", {kTrain, "DIR/good", "DIR/m.tflite", "--mirror=0:2,2:4"}, 2,

@@ -37,8 +37,12 @@ void check_not_among_samples(const std::string& path, const std::vector<std::str
 
 }  // namespace
 
+std::string fold_model_path(const std::string& dir, int session) {
+  return (fs::path(dir) / ("fold-" + std::to_string(session + 1) + ".tflite")).string();
+}
+
 void check_train_outputs(const std::string& model, const std::string& picture,
-                         const std::vector<std::string>& roots) {
+                         const std::vector<std::string>& roots, const std::string& fold_models) {
   check_output(model);
   check_output(picture);
   if (same_place(model, picture)) {
@@ -47,4 +51,19 @@ void check_train_outputs(const std::string& model, const std::string& picture,
   }
   check_not_among_samples(model, roots);
   check_not_among_samples(picture, roots);
+  if (fold_models.empty()) return;
+  for (int session = 0; session < static_cast<int>(roots.size()); ++session) {
+    // Its directory is made only once the folds are trained: the path alone is judged here.
+    const std::string fold = fold_model_path(fold_models, session);
+    if (const std::string why = output_refusal(fold); !why.empty()) {
+      throw OutputRefused("cannot write " + printable(fold) + ": " + why);
+    }
+    for (const auto& [other, what] : {std::pair{model, "the model"}, std::pair{picture, "its picture (--png)"}}) {
+      if (same_place(fold, other)) {
+        throw OutputRefused("cannot write " + printable(fold) + ": a fold model (--fold-models) and " +
+                            what + " need two different paths");
+      }
+    }
+    check_not_among_samples(fold, roots);
+  }
 }

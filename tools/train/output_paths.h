@@ -1,11 +1,17 @@
-// Where handglow-train may write its model and picture: regular files or new names (never a
-// device, FIFO, socket or directory), two different ones, and neither among the samples it
-// trains on (a model written over sr/0/a.csv would destroy a recording).
+// Where handglow-train may write its model, picture and fold models: regular files or new names
+// (never a device, FIFO, socket or directory), each a different one, and none among the samples
+// it trains on (a model written over sr/0/a.csv would destroy a recording).
 #pragma once
 
 #include <string>
 #include <vector>
 
-// Throws OutputRefused "cannot write PATH: WHY" before any time goes into training.
+// Where --fold-models keeps the model of the session of root number session (0 first):
+// "DIR/fold-N.tflite", N the root's place on the command line.
+std::string fold_model_path(const std::string& dir, int session);
+
+// Throws OutputRefused "cannot write PATH: WHY" before any time goes into training. The fold
+// models (none when fold_models is empty), one for each root, are held to the same rules; their
+// directory may not exist yet.
 void check_train_outputs(const std::string& model, const std::string& picture,
-                         const std::vector<std::string>& roots);
+                         const std::vector<std::string>& roots, const std::string& fold_models);

@@ -20,6 +20,7 @@
 #include "near_bound.h"
 #include "network_training.h"
 #include "output_file.h"
+#include "output_paths.h"
 #include "report_image.h"
 #include "session_rooms.h"
 #include "train_program.h"
@@ -103,12 +104,8 @@ std::string classes_of_one_session(const SampleRoot& root) {
 }
 
 // Where a fold's model is written: kept in --fold-models, else a temporary file.
-std::string fold_model_path(const TrainOptions& options, int session) {
-  if (!options.fold_models.empty()) {
-    return (std::filesystem::path(options.fold_models) /
-            ("fold-" + std::to_string(session + 1) + ".tflite"))
-        .string();
-  }
+std::string fold_file_path(const TrainOptions& options, int session) {
+  if (!options.fold_models.empty()) return fold_model_path(options.fold_models, session);
   return (std::filesystem::temp_directory_path() /
           ("handglow-train-" + std::to_string(getpid()) + "-fold.tflite"))
       .string();
@@ -174,7 +171,7 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
     for (GestureNet& net : nets[k].nets) divide_logits(net, temperature);
     unbound.merge(judged_by(nets[k].nets, root.samples, folds[k].split.validation));
     bound_to_training(nets[k].nets, root, folds[k].split.train, options);
-    const std::string path = fold_model_path(options, folds[k].session);
+    const std::string path = fold_file_path(options, folds[k].session);
     PendingFile fold_file(path);
     const std::string& session = root.sessions[folds[k].session];
     const Check check = write_model(nets[k].nets, root, folds[k].split.validation,

@@ -26,7 +26,7 @@
 namespace {
 
 int run(TrainOptions options) {
-  check_train_outputs(options.output, options.png, options.roots);
+  check_train_outputs(options.output, options.png, options.roots, options.fold_models);
   set_window_option(options.window);
   if (const auto warning = training_window_warning(options.window)) {
     std::cerr << kProgram << ": warning: " << *warning << "\n";
