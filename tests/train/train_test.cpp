@@ -1,17 +1,21 @@
 // handglow-train on a small root of blob silhouettes, then its model under TensorFlow Lite,
 // the program's own model set-up and handglow-eval.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <tensorflow/lite/interpreter.h>
 #include <tensorflow/lite/interpreter_builder.h>
 #include <tensorflow/lite/kernels/register.h>
 #include <tensorflow/lite/model_builder.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <numeric>
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -518,6 +522,45 @@ TEST(TrainCheck, KeepsTheOlderModelWhenTheCheckFails) {
   const Finished run = train_diverging(dir.file("samples"), dir.file("m.tflite"));
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_EQ(read_file(dir.file("m.tflite")), "the older model");
+}
+
+// SIGHUP (a closed terminal) ends a training as SIGINT and SIGTERM do, the older model kept,
+// though libtorch's UCX installs a handler for it as it loads; under nohup it stays ignored.
+// Whether SIGHUP is caught or ignored is read from /proc/PID/status once the training runs.
+TEST(TrainSignals, HangupEndsATrainingUnlessIgnoredAtItsStart) {
+  using namespace std::chrono_literals;
+  const auto hangup_in = [](pid_t pid, const std::string& field) {
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with(field + ":")) return (std::stoull(line.substr(field.size() + 1), nullptr, 16) & 1) != 0;
+    }
+    ADD_FAILURE() << "no " << field << " in /proc/" << pid << "/status";
+    return false;
+  };
+  for (const bool under_nohup : {false, true}) {
+    SCOPED_TRACE(under_nohup ? "under nohup" : "from a terminal");
+    ScratchDir dir;
+    write_blob_root(dir.file("samples"), 10, 2, 43);
+    write_file(dir.file("m.tflite"), "the older model");
+    std::vector<std::string> command = {HANDGLOW_TRAIN_BIN, dir.file("samples"), dir.file("m.tflite"),
+                                        "--epochs=100000", "--threads=1"};
+    if (under_nohup) command.insert(command.begin(), "nohup");
+    const pid_t pid = spawn_process(command, dir.path(), dir.file("out"), dir.file("err"), "");
+    const auto deadline = std::chrono::steady_clock::now() + time_limit(60s);
+    while (read_file(dir.file("out")).find("epoch 1/") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_NE(read_file(dir.file("out")).find("epoch 1/"), std::string::npos) << read_file(dir.file("err"));
+    EXPECT_FALSE(hangup_in(pid, "SigCgt"));
+    EXPECT_EQ(hangup_in(pid, "SigIgn"), under_nohup);
+    ASSERT_EQ(kill(pid, under_nohup ? SIGTERM : SIGHUP), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), under_nohup ? SIGTERM : SIGHUP);
+    EXPECT_EQ(read_file(dir.file("m.tflite")), "the older model");
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "auto_choices.h"
+#include "hangup.h"
 #include "network.h"
 #include "output_paths.h"
 #include "recording_root.h"
@@ -77,6 +78,10 @@ int run(TrainOptions options) {
 int main(int argc, char** argv) {
   if (open_standard_descriptors() != 0) {
     perror("handglow-train: /dev/null");
+    return 1;
+  }
+  if (!restore_hangup()) {
+    perror("handglow-train: SIGHUP");
     return 1;
   }
   TrainOptions options;
