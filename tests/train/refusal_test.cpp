@@ -179,8 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "directory"},
         Refusal{"ZeroEpochs", {kTrain, "DIR/good", "DIR/m.tflite", "--epochs", "0"}, 2,
                 "handglow-train: --epochs: 0 is outside 1 to 100000"},
+        // One line and where the help is, as the other tools say it, not the whole help.
         Refusal{"UnknownOption", {kTrain, "DIR/good", "DIR/m.tflite", "--speed=3"}, 2,
-                "handglow-train: unknown option: --speed=3"},
+                "handglow-train: unknown option: --speed=3\nsee handglow-train --help"},
         Refusal{"NoOutput", {kTrain, "DIR/good"}, 2,
                 "handglow-train: expected SAMPLE_ROOT and OUTPUT.tflite, got 1 argument(s)"},
         // A file the verifier accepts but whose SLICE would write past its output.

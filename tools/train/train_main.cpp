@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   try {
     options = parse_train_options({argv + 1, argv + argc});
   } catch (const UsageError& e) {
-    std::cerr << kProgram << ": " << e.what() << "\n" << train_usage();
+    std::cerr << kProgram << ": " << e.what() << "\nsee " << kProgram << " --help\n";
     return 2;
   }
   if (options.help) {
