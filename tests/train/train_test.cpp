@@ -527,7 +527,7 @@ TEST(TrainCheck, KeepsTheOlderModelWhenTheCheckFails) {
 // SIGHUP (a closed terminal) ends a training as SIGINT and SIGTERM do, the older model kept,
 // though libtorch's UCX installs a handler for it as it loads; under nohup it stays ignored.
 // Whether SIGHUP is caught or ignored is read from /proc/PID/status once the training runs.
-TEST(TrainSignals, HangupEndsATrainingUnlessIgnoredAtItsStart) {
+TEST(TrainSignals, HangupEndsATrainingUnlessIgnoredAtItsStartAndTakesItsTemporaryFiles) {
   using namespace std::chrono_literals;
   const auto hangup_in = [](pid_t pid, const std::string& field) {
     std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
@@ -552,7 +552,6 @@ TEST(TrainSignals, HangupEndsATrainingUnlessIgnoredAtItsStart) {
       std::this_thread::sleep_for(20ms);
     }
     ASSERT_NE(read_file(dir.file("out")).find("epoch 1/"), std::string::npos) << read_file(dir.file("err"));
-    EXPECT_FALSE(hangup_in(pid, "SigCgt"));
     EXPECT_EQ(hangup_in(pid, "SigIgn"), under_nohup);
     ASSERT_EQ(kill(pid, under_nohup ? SIGTERM : SIGHUP), 0);
     int status = 0;
@@ -560,6 +559,12 @@ TEST(TrainSignals, HangupEndsATrainingUnlessIgnoredAtItsStart) {
     EXPECT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), under_nohup ? SIGTERM : SIGHUP);
     EXPECT_EQ(read_file(dir.file("m.tflite")), "the older model");
+    // The model's and the picture's temporary files go with the training.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().find(".tmp-") != std::string::npos) left.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
   }
 }
 

@@ -1,9 +1,12 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -29,6 +32,35 @@ std::string make_temporary(const std::string& path) {
   }
   errno = EEXIST;
   return "";
+}
+
+// The temporary names of the pending files, where a signal handler can read them without
+// allocating: a name is written before its slot is marked taken.
+constexpr int kPendingSlots = 32;
+char pending_names[kPendingSlots][PATH_MAX];
+std::atomic<bool> pending_taken[kPendingSlots];
+
+int remember_pending(const std::string& name) {
+  if (name.size() >= PATH_MAX) return -1;
+  for (int slot = 0; slot < kPendingSlots; ++slot) {
+    if (pending_taken[slot].load()) continue;
+    memcpy(pending_names[slot], name.c_str(), name.size() + 1);
+    pending_taken[slot].store(true);
+    return slot;
+  }
+  return -1;
+}
+
+void forget_pending(int slot) {
+  if (slot >= 0) pending_taken[slot].store(false);
+}
+
+void remove_pending_and_end(int signal_number) {
+  for (int slot = 0; slot < kPendingSlots; ++slot) {
+    if (pending_taken[slot].load()) unlink(pending_names[slot]);
+  }
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
 }
 
 }  // namespace
@@ -58,10 +90,12 @@ PendingFile::PendingFile(const std::string& path) : path_(path) {
   if (!why.empty()) refuse(path, why);
   temporary_ = make_temporary(path);
   if (temporary_.empty()) refuse(path, strerror(errno));
+  slot_ = remember_pending(temporary_);
 }
 
 PendingFile::~PendingFile() {
   if (!committed_) unlink(temporary_.c_str());
+  forget_pending(slot_);
 }
 
 void PendingFile::commit() {
@@ -70,4 +104,19 @@ void PendingFile::commit() {
   if (!why.empty()) refuse(path_, why);
   if (rename(temporary_.c_str(), path_.c_str()) != 0) refuse(path_, strerror(errno));
   committed_ = true;
+  forget_pending(slot_);
+  slot_ = -1;
+}
+
+bool remove_pending_files_on_signals() {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    if (sigaction(signal_number, nullptr, &now) != 0) return false;
+    if (now.sa_handler == SIG_IGN) continue;
+    struct sigaction removing {};
+    removing.sa_handler = remove_pending_and_end;
+    sigemptyset(&removing.sa_mask);
+    if (sigaction(signal_number, &removing, nullptr) != 0) return false;
+  }
+  return true;
 }

@@ -22,7 +22,8 @@ void check_output(const std::string& path);
 
 // A file written under a temporary name beside its path, "PATH.tmp-PID-N" (made with O_EXCL:
 // never an existing entry), that takes the path's name only by commit(); until then the path
-// keeps what it held, and the temporary file goes when the object does.
+// keeps what it held, and the temporary file goes when the object does, or when a signal ends
+// the program (remove_pending_files_on_signals).
 class PendingFile {
  public:
   explicit PendingFile(const std::string& path);  // throws OutputRefused
@@ -38,4 +39,10 @@ class PendingFile {
   std::string path_;
   std::string temporary_;
   bool committed_ = false;
+  int slot_ = -1;  // where a signal finds the temporary name, -1 if nowhere
 };
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of the PendingFiles alive before
+// they end the program as before (by that signal); a signal ignored now stays ignored. False,
+// with errno set, if a handler could not be installed.
+bool remove_pending_files_on_signals();

@@ -12,6 +12,7 @@
 #include "auto_choices.h"
 #include "hangup.h"
 #include "network.h"
+#include "output_file.h"
 #include "output_paths.h"
 #include "recording_root.h"
 #include "session_rooms.h"
@@ -82,6 +83,11 @@ int main(int argc, char** argv) {
   }
   if (!restore_hangup()) {
     perror("handglow-train: SIGHUP");
+    return 1;
+  }
+  // After SIGHUP is as it was at the start: under nohup it stays ignored.
+  if (!remove_pending_files_on_signals()) {
+    perror("handglow-train: signal handlers");
     return 1;
   }
   TrainOptions options;
