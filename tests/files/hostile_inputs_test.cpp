@@ -155,7 +155,7 @@ TEST(ClassDirectoryEntries, EveryOneSkippedIsNamedEscaped) {
 }
 
 // A sample JPEG cut short decodes without a word, its missing rows filled in: each is named and
-// skipped, whatever the cut, while a whole one padded with zeros is read. Hidden files (capture's
+// skipped, whatever the cut, while a whole one followed by padding or a trailer is read. Hidden files (capture's
 // half-written temporaries among them) are not read at all, as ls does not show them.
 TEST(ClassDirectoryEntries, AJpegCutShortIsSkippedAndHiddenFilesAreNotRead) {
   ScratchDir dir;
@@ -168,6 +168,7 @@ TEST(ClassDirectoryEntries, AJpegCutShortIsSkippedAndHiddenFilesAreNotRead) {
   const std::string whole(jpeg.begin(), jpeg.end());
   write_file(class_dir + "/1000.jpg", whole);
   write_file(class_dir + "/999.jpg", whole + std::string(16, '\0'));
+  write_file(class_dir + "/998.jpg", whole + "a trailer\n");
   const std::vector<size_t> cuts = {1, 2, 20, 100, 200};
   for (const size_t cut : cuts) {
     write_file(class_dir + "/cut" + std::to_string(cut) + ".jpg", whole.substr(0, whole.size() - cut));
@@ -181,13 +182,13 @@ TEST(ClassDirectoryEntries, AJpegCutShortIsSkippedAndHiddenFilesAreNotRead) {
   for (const size_t cut : cuts) {
     const std::string line = "handglow-eval: warning: skipping " + class_dir + "/cut" +
                              std::to_string(cut) +
-                             ".jpg: a JPEG cut short: it does not end with its end-of-image marker\n";
+                             ".jpg: a JPEG cut short: no end-of-image marker follows its picture data\n";
     EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
   }
   EXPECT_NE(run.err.find("handglow-eval: warning: 5 damaged or unreadable file(s) skipped\n"),
             std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("/."), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("2 samples in 1 session(s)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("3 samples in 1 session(s)"), std::string::npos) << run.out;
 }
 
 }  // namespace

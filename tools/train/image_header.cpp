@@ -118,7 +118,13 @@ bool read_image_header(int fd, ImageHeader& header, std::string& why) {
 }
 
 bool jpeg_is_whole(std::span<const unsigned char> bytes) {
-  size_t end = bytes.size();
-  while (end > 0 && bytes[end - 1] == 0x00) --end;
-  return end >= 2 && bytes[end - 2] == 0xFF && bytes[end - 1] == 0xD9;
+  // Inside a scan every 0xFF byte of data is followed by 0x00 (or is a restart marker), so the
+  // last start of scan (FF DA) is followed by an end of image (FF D9) only in a whole file.
+  bool ended = false;
+  for (size_t i = bytes.size(); i-- > 1;) {
+    if (bytes[i - 1] != 0xFF) continue;
+    if (bytes[i] == 0xD9) ended = true;
+    if (bytes[i] == 0xDA) return ended;
+  }
+  return false;
 }

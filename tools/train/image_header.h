@@ -18,7 +18,8 @@ struct ImageHeader {
 // for a file that is neither or whose header is damaged.
 bool read_image_header(int fd, ImageHeader& header, std::string& why);
 
-// Whether a JPEG file's bytes end with its end-of-image marker (FF D9), zero bytes of padding
-// after it allowed. libjpeg, and so OpenCV, decode a file cut short without a word, filling
-// in the rest of the picture: a sample half written when the power went.
+// Whether a JPEG file's bytes hold its end-of-image marker (FF D9) after its last scan, as
+// libjpeg reads them: whatever follows it (padding, another tool's trailer) is left be. libjpeg,
+// and so OpenCV, decode a file cut short without a word, filling in the rest of the picture: a
+// sample half written when the power went.
 bool jpeg_is_whole(std::span<const unsigned char> bytes);

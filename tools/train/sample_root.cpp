@@ -111,7 +111,7 @@ cv::Mat read_picture(const fs::path& path, std::string& reason) {
     std::vector<uchar> bytes(in.size() + 1);
     bytes.resize(in.read(reinterpret_cast<char*>(bytes.data()), bytes.size()));
     if (header.jpeg && !jpeg_is_whole(bytes)) {
-      reason = "a JPEG cut short: it does not end with its end-of-image marker";
+      reason = "a JPEG cut short: no end-of-image marker follows its picture data";
       return {};
     }
     picture = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
