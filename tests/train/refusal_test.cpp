@@ -192,6 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error model: operator SLICE is not supported\n"
                 "handglow-eval: " + std::string(SOURCE_DIR) +
                     "/tests/data/slice-into-small-output.tflite is refused (the reason is above)"},
+        // Scored twice, a session's samples would count twice in every figure.
+        Refusal{"EvalRootGivenTwice", {kEval, "DIR/small_input.tflite", "DIR/good", "DIR/./good"}, 2,
+                "handglow-eval: DIR/good and DIR/./good are the same sample root: give each "
+                "session once"},
         Refusal{"EvalSmallInput", {kEval, "DIR/small_input.tflite", "DIR/good"}, 1,
                 "Error model input: float32 with 4800 values expected, the first input is "
                 "FLOAT32 with 1200\n"

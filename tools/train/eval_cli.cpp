@@ -1,6 +1,7 @@
 // handglow-eval's command line: every option, its help and its checks.
 #include "eval_cli.h"
 
+#include "repeated_sessions.h"
 #include "tool_command_line.h"
 
 namespace {
@@ -45,5 +46,7 @@ EvalOptions parse_eval_options(const std::vector<std::string>& args) {
   if (paths.size() < 2) throw cli::UsageError("expected a model and a sample root");
   options.model = paths[0];
   options.roots.assign(paths.begin() + 1, paths.end());
+  // Scored twice, a session's samples would count twice in every figure.
+  if (const auto twice = root_given_twice(options.roots)) throw cli::UsageError(*twice);
   return options;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "printable.h"
+#include "same_place.h"
 
 namespace {
 
@@ -43,4 +44,16 @@ void refuse_repeated_sessions(const SampleRoot& root) {
       }
     }
   }
+}
+
+std::optional<std::string> root_given_twice(const std::vector<std::string>& roots) {
+  for (size_t later = 1; later < roots.size(); ++later) {
+    for (size_t earlier = 0; earlier < later; ++earlier) {
+      if (same_place(roots[earlier], roots[later])) {
+        return printable(roots[earlier]) + " and " + printable(roots[later]) +
+               " are the same sample root: give each session once";
+      }
+    }
+  }
+  return std::nullopt;
 }

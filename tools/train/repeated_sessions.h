@@ -2,7 +2,15 @@
 // out of a fold trained on the other, and its figure would read as another day's.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "sample_root.h"
+
+// The words of a refusal when two of roots name one directory, by whatever path: "A and B are
+// the same sample root: give each session once"; nothing when each is given once.
+std::optional<std::string> root_given_twice(const std::vector<std::string>& roots);
 
 // Throws SampleRootError naming the two roots when two sessions hold the same samples: the same
 // classes, frames or silhouettes in the same order.

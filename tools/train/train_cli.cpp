@@ -10,8 +10,7 @@
 #include <utility>
 
 #include "calibration.h"
-#include "printable.h"
-#include "same_place.h"
+#include "repeated_sessions.h"
 #include "tool_command_line.h"
 
 namespace {
@@ -264,18 +263,6 @@ std::string default_png(const std::string& output) {
   return png == output ? output + ".png" : png;
 }
 
-// A session given twice would be left out of a fold that still trains on it, and the headline
-// would call that figure another day's.
-void check_roots_given_once(const std::vector<std::string>& roots) {
-  for (size_t later = 1; later < roots.size(); ++later) {
-    for (size_t earlier = 0; earlier < later; ++earlier) {
-      if (same_place(roots[earlier], roots[later])) {
-        throw UsageError(printable(roots[earlier]) + " and " + printable(roots[later]) +
-                         " are the same sample root: give each session once");
-      }
-    }
-  }
-}
 
 // What leaves no session out has no fold models to keep or average: an option asking for them
 // would be ignored.
@@ -338,7 +325,9 @@ TrainOptions parse_train_options(const std::vector<std::string>& args) {
   }
   options.output = words.paths.back();
   options.roots.assign(words.paths.begin(), words.paths.end() - 1);
-  check_roots_given_once(options.roots);
+  // A session given twice would be left out of a fold that still trains on it, and the
+  // headline would call that figure another day's.
+  if (const auto twice = root_given_twice(options.roots)) throw UsageError(*twice);
   check_fold_options(options, words.split);
   if (options.png.empty()) options.png = default_png(options.output);
   if (options.png == options.output) {
