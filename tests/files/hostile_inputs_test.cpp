@@ -130,6 +130,7 @@ TEST(ClassDirectoryEntries, EveryOneSkippedIsNamedEscaped) {
   fs::create_symlink(class_dir + "/nothing", class_dir + "/dangling");
   fs::create_symlink(class_dir + "/loop", class_dir + "/loop");
   write_file(class_dir + "/x\noverall accuracy: 100 of 100 (100.0%)\x1b[2J", "\x01 not a picture");
+  fs::create_directories(class_dir + "/take-2");  // a directory inside a class: not read
   ASSERT_TRUE(lookup_model({one_hot(0)}, {0}).write(dir.file("m.tflite")));
 
   const Finished run =
@@ -146,6 +147,8 @@ TEST(ClassDirectoryEntries, EveryOneSkippedIsNamedEscaped) {
            skip + "dangling: a symbolic link to nothing",
            skip + "loop: a symbolic link that loops",
            skip + "x\\noverall accuracy: 100 of 100 (100.0%)\\x1b[2J: not a readable image",
+           "handglow-eval: skipping directory " + class_dir +
+               "/take-2: a directory inside a class directory, whose files are not read",
            std::string("handglow-eval: warning: 8 damaged or unreadable file(s) skipped")}) {
     EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << line << "\n" << run.err;
   }

@@ -63,7 +63,7 @@ TEST(FrameFile, RefusesNamingFileAndLine) {
     std::string text;
     std::string message;
   } cases[] = {
-      {"", "rec: holds no frame"},
+      {"", "rec: is empty"},
       {"# only a comment\n\n", "rec: holds no frame"},
       {good + frame_text("20", 63) + "\n", "rec:2: a frame holds 64 temperatures, this one 63"},
       {good + frame_text("20", 65) + "\n", "rec:2: a frame holds 64 temperatures, this one 65"},

@@ -110,7 +110,7 @@ TEST(RecordingRoot, SkipsAFileItCannotUseNamingTheLine) {
   ASSERT_EQ(root.skipped_files.size(), 2u);
   EXPECT_EQ(root.skipped_files[0].path, dir.file("1/c-cut"));
   EXPECT_EQ(root.skipped_files[0].reason, "line 4: a frame holds 64 temperatures, this one 3");
-  EXPECT_EQ(root.skipped_files[1].reason, "holds no frame");
+  EXPECT_EQ(root.skipped_files[1].reason, "is empty");
   // Without a window, text that is no recording is skipped as before: a note in a capture.
   set_recording_window(std::nullopt);
   ScratchDir captures;

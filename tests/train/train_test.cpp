@@ -163,7 +163,7 @@ TEST_F(TrainTool, WritesAModelOfBuiltInOperatorsWithTheProgramsTensors) {
 }
 
 // A class of few silhouettes is named; one that is white throughout (no hand) gets advice that
-// fits it rather than "move the hand".
+// fits it rather than "move the hand". A class left unvalidated is told why: copies, or too few.
 TEST(TrainWarnings, FewSilhouettesAdviseAsFitsTheClass) {
   ScratchDir dir;
   const std::string root = dir.file("samples");
@@ -175,6 +175,8 @@ TEST(TrainWarnings, FewSilhouettesAdviseAsFitsTheClass) {
     std::filesystem::copy_file(root + "/0/1000.jpg", root + "/2/" + std::to_string(n) + ".jpg");
     ASSERT_TRUE(cv::imwrite(root + "/3/" + std::to_string(n) + ".jpg", blank));
   }
+  std::filesystem::create_directories(root + "/4");
+  std::filesystem::copy_file(root + "/1/1000.jpg", root + "/4/1000.jpg");
   const Finished run =
       run_command({HANDGLOW_TRAIN_BIN, root, dir.file("m.tflite"), "--epochs=1", "--threads=1"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -186,6 +188,12 @@ TEST(TrainWarnings, FewSilhouettesAdviseAsFitsTheClass) {
                          "for it (handglow-window finds one)\n"),
             std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("class 0 has only"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("warning: class 2 is not validated: its latest samples are copies of "
+                         "earlier ones\n"),
+            std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("warning: class 4 is not validated: its 1 sample(s) are too few to hold "
+                         "any out\n"),
+            std::string::npos) << run.err;
 }
 
 TEST_F(TrainTool, TheSameSeedGivesTheSameModel) {

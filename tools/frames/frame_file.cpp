@@ -117,7 +117,7 @@ std::vector<FrameLine> parse_frame_text(std::string_view text, const std::string
     }
     add_frame_line(line, whole, number, name, frames);
   }
-  if (frames.empty()) fail(name, 0, "holds no frame");
+  if (frames.empty()) fail(name, 0, text.empty() ? "is empty" : "holds no frame");
   return frames;
 }
 
@@ -131,7 +131,7 @@ std::vector<FrameLine> read_frame_file(const std::string& path) {
     if (in.number() == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     add_frame_line(text, whole, in.number(), path, frames);
   }
-  if (frames.empty()) fail(path, 0, "holds no frame");
+  if (frames.empty()) fail(path, 0, in.number() == 0 ? "is empty" : "holds no frame");
   return frames;
 }
 

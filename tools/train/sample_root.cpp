@@ -170,7 +170,7 @@ void read_class(const fs::path& dir, int label, SampleRoot& root) {
     if (entry.filename().string().starts_with('.')) continue;
     std::error_code error;
     if (fs::is_directory(entry, error)) {
-      root.skipped_directories.push_back(entry.string());
+      root.nested_directories.push_back(entry.string());
       continue;
     }
     // FIFOs, sockets, devices and links to nothing are named, never opened.
@@ -267,6 +267,10 @@ void require_samples(const SampleRoot& root, const std::string& path) {
 void report_skipped(const SampleRoot& root, const std::string& program, std::ostream& out) {
   for (const std::string& dir : root.skipped_directories) {
     out << program << ": skipping directory " << printable(dir) << ": not a class directory (0 to 5)\n";
+  }
+  for (const std::string& dir : root.nested_directories) {
+    out << program << ": skipping directory " << printable(dir)
+        << ": a directory inside a class directory, whose files are not read\n";
   }
   for (const SkippedFile& file : root.skipped_files) {
     out << program << ": warning: skipping " << printable(file.path) << ": " << printable(file.reason)

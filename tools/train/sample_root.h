@@ -38,7 +38,8 @@ struct SkippedFile {
 struct SampleRoot {
   std::vector<Sample> samples;  // by class, then by file number
   std::array<int, kGestureClasses> per_class{};
-  std::vector<std::string> skipped_directories;
+  std::vector<std::string> skipped_directories;  // in the root, not named 0 to 5
+  std::vector<std::string> nested_directories;   // inside a class directory
   std::vector<SkippedFile> skipped_files;  // unreadable or damaged
   std::vector<std::string> empty_classes;  // class directories without a usable sample
   std::vector<std::string> sessions;       // the roots, by session number

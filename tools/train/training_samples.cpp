@@ -79,8 +79,12 @@ void warn_thin_validation(const std::array<ClassSplit, kGestureClasses>& classes
   for (int label = 0; label < kGestureClasses; ++label) {
     const ClassSplit& c = classes[label];
     if (c.samples > 0 && c.validation == 0 && options.validation > 0) {
-      std::cerr << kProgram << ": warning: class " << label
-                << " is not validated: its latest samples are copies of earlier ones\n";
+      std::cerr << kProgram << ": warning: class " << label << " is not validated: ";
+      if (c.samples * options.validation < 1) {
+        std::cerr << "its " << c.samples << " sample(s) are too few to hold any out\n";
+      } else {
+        std::cerr << "its latest samples are copies of earlier ones\n";
+      }
     } else if (c.validation > 0 && c.validation_distinct < kFewDistinct &&
                c.distinct >= kFewDistinct) {
       std::cerr << kProgram << ": warning: class " << label << " is validated on only "
