@@ -97,6 +97,8 @@ TEST(CommandLines, Train) {
           {{"a", "m.tflite", "--split=shuffled"}, "--split: session, time or random, not 'shuffled'"},
           {{"a", "m.tflite", "--shift=4"}, "--shift: auto or a whole number of sensor pixels from 0 to 3, not '4'"},
           {{"a", "m.tflite", "--mirror=0:2,2:4"}, "--mirror: class 2 is in two pairs"},
+          {{"a", "m.tflite", "--mirror=0:0"}, "--mirror: 0:0 pairs class 0 with itself"},
+          {{"a", "m.tflite", "--seed=-1"}, "--seed: a whole number from 0, not '-1'"},
           {{"a", "m.tflite", "--png="}, "--png: needs a path"},
           {{"a", "m.tflite", "--png=m.tflite"}, "--png: the picture would overwrite the model m.tflite"},
           {{"a", "m.tflite", "--window=20,20"}, "--window: auto or L,H (two different whole degrees), not '20,20'"},

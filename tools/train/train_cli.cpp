@@ -82,6 +82,7 @@ void parse_mirror(const std::string& value, Augmentation& augmentation) {
       throw UsageError(bad);
     }
     const int a = pair[0] - '0', b = pair[2] - '0';
+    if (a == b) throw UsageError("--mirror: " + pair + " pairs class " + pair.substr(0, 1) + " with itself");
     auto& classes = augmentation.mirrored_class;
     if (classes[a] != a || classes[b] != b) {
       throw UsageError("--mirror: class " + std::to_string(classes[a] != a ? a : b) +
@@ -238,7 +239,7 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
       }));
   app.add_option("--seed", options.seed, "seed of the split, the initial weights and the order (default 1)")
       ->type_name("N")->transform(cli::whole_number<uint64_t>([](const std::string& text, auto seed) {
-        return seed ? "" : not_a_number(text);
+        return seed ? "" : "a whole number from 0, not '" + text + "'";
       }));
   app.add_option("--threads", options.threads, "threads of the training (default: the cores, at most 4)")
       ->type_name("N")->transform(count(1, 1024));
