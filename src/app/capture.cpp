@@ -2,6 +2,7 @@
 #include "capture.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -59,6 +60,17 @@ void note_where_a_signal_would_cut() {
   set_signal_note(note);
 }
 
+// Why a directory could not be made at path, given errno: a symbolic link to nothing in its
+// place reads as "File exists" otherwise, though nothing is there.
+const char* directory_failure(const char* path, int error) {
+  struct stat link {}, target {};
+  if (error == EEXIST && lstat(path, &link) == 0 && S_ISLNK(link.st_mode) &&
+      stat(path, &target) != 0 && errno == ENOENT) {
+    return "a symbolic link to nothing";
+  }
+  return strerror(error);
+}
+
 // Creates a directory with its missing parents; false, with errno set, when that fails.
 bool make_directories(const char* path) {
   std::error_code error;
@@ -81,7 +93,7 @@ void start_capture(unsigned char key) {
   if (dir) {
     closedir(dir);
   } else if (!make_directories(str)) {
-    fprintf(stderr, "handglow: cannot create %s: %s\n", str, strerror(errno));
+    fprintf(stderr, "handglow: cannot create %s: %s\n", str, directory_failure(str, errno));
   }
   snprintf(capture_dir, sizeof capture_dir, "%s", str);
   remove_leftover_temporaries(capture_dir);
@@ -145,7 +157,8 @@ void end_capture() {
 
 void create_sample_root() {
   if (!make_directories(image_store_path)) {
-    fprintf(stderr, "handglow: cannot create %s: %s\n", image_store_path, strerror(errno));
+    fprintf(stderr, "handglow: cannot create %s: %s\n", image_store_path,
+            directory_failure(image_store_path, errno));
   }
 }
 

@@ -237,6 +237,13 @@ TEST_F(Capture, ASampleRootThatCannotBeMadeIsReported) {
   create_sample_root();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "handglow: cannot create ./thermal_image: Not a directory\n");
+  // A link to nothing is named as one, not as something that exists.
+  fs::remove("thermal_image");
+  fs::create_symlink("gone", "thermal_image");
+  ::testing::internal::CaptureStderr();
+  create_sample_root();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "handglow: cannot create ./thermal_image: a symbolic link to nothing\n");
 }
 
 // Anything in the sample directory that is not a sample: temporary files left behind.
