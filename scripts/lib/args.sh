@@ -43,3 +43,15 @@ check_train_option() {
       [ "${2:-}" != windows ] || bad_usage "--train-option: the bench chooses the windows and names them in its table" ;;
   esac
 }
+
+# TRAINER OPT...: a bench's --train-option values, refused in handglow-train's own words (status
+# 2) once the trainer is built, before anything is recorded or captured for minutes. The trainer
+# reads its options before it looks for these roots, which do not exist: status 2 is theirs.
+check_trainer_options() {
+  local trainer=$1 out status
+  shift
+  [ $# -gt 0 ] || return 0
+  out=$("$trainer" /nonexistent/session-1 /nonexistent/session-2 /nonexistent/model.tflite "$@" 2>&1) &&
+    status=0 || status=$?
+  [ "$status" != 2 ] || bad_usage "--train-option: $(head -n 1 <<<"$out" | sed 's/^handglow-train: //')"
+}
