@@ -145,6 +145,24 @@ TEST(RecordingRoot, ACopyOfASessionIsRefused) {
   EXPECT_EQ(other.status, 0) << other.err;
 }
 
+// One recording copied into a second class is named with both, by each tool that reads it.
+TEST(RecordingRoot, ARecordingUnderTwoClassesIsWarnedAbout) {
+  ScratchDir dir;
+  make_recording_root(dir.file("root"), 4);
+  std::filesystem::copy_file(dir.file("root/0/a-session.jpg"), dir.file("root/2/z-copied"));
+  ASSERT_TRUE(lookup_model({one_hot(0)}, {0}).write(dir.file("m.tflite")));
+  const Finished run = run_command({HANDGLOW_EVAL_BIN, dir.file("m.tflite"), dir.file("root"),
+                                    "--window=18,26"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("handglow-eval: warning: " + dir.file("root/2/z-copied") + " holds the frames of " +
+                         dir.file("root/0/a-session.jpg") + ": one recording under classes 0 and 2 "
+                         "teaches the model that they look alike; keep it in its own class only\n"),
+            std::string::npos)
+      << run.err;
+  // Alike frame files in one class, or none copied, say nothing.
+  EXPECT_EQ(run.err.find("holds the frames of " + dir.file("root/1")), std::string::npos) << run.err;
+}
+
 // A window wider than the sensor's range leaves every frame white, and the warning says that no
 // reading is black over it, as soon as over a window of a few degrees.
 TEST(RecordingRoot, AWindowBeyondTheSensorsRangeIsWarnedAboutAtOnce) {

@@ -57,3 +57,44 @@ std::optional<std::string> root_given_twice(const std::vector<std::string>& root
   }
   return std::nullopt;
 }
+
+void warn_recordings_in_two_classes(const SampleRoot& root, const std::string& program,
+                                    std::ostream& out) {
+  // A frame file's samples come together, in its order (read_class), each named FILE:LINE.
+  const auto file_of = [](const std::string& path) {
+    const size_t colon = path.rfind(':');
+    if (colon == std::string::npos || colon + 1 == path.size()) return path;
+    for (size_t i = colon + 1; i < path.size(); ++i) {
+      if (path[i] < '0' || path[i] > '9') return path;
+    }
+    return path.substr(0, colon);
+  };
+  struct Recording {
+    std::string path;
+    int label;
+    std::vector<const RawFrame*> frames;
+  };
+  std::vector<Recording> recordings;
+  for (const Sample& sample : root.samples) {
+    if (!sample.frame) continue;
+    const std::string file = file_of(sample.path);
+    if (recordings.empty() || recordings.back().path != file) recordings.push_back({file, sample.label, {}});
+    recordings.back().frames.push_back(&*sample.frame);
+  }
+  const auto same_frames = [](const Recording& a, const Recording& b) {
+    if (a.frames.size() != b.frames.size()) return false;
+    for (size_t i = 0; i < a.frames.size(); ++i) {
+      if (!(*a.frames[i] == *b.frames[i])) return false;
+    }
+    return true;
+  };
+  for (size_t later = 1; later < recordings.size(); ++later) {
+    for (size_t earlier = 0; earlier < later; ++earlier) {
+      const Recording &a = recordings[earlier], &b = recordings[later];
+      if (a.label == b.label || !same_frames(a, b)) continue;
+      out << program << ": warning: " << printable(b.path) << " holds the frames of "
+          << printable(a.path) << ": one recording under classes " << a.label << " and " << b.label
+          << " teaches the model that they look alike; keep it in its own class only\n";
+    }
+  }
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,3 +16,9 @@ std::optional<std::string> root_given_twice(const std::vector<std::string>& root
 // Throws SampleRootError naming the two roots when two sessions hold the same samples: the same
 // classes, frames or silhouettes in the same order.
 void refuse_repeated_sessions(const SampleRoot& root);
+
+// Warns, on out, of each frame file of root whose frames are those of a file in another class
+// directory: one recording filed under two gestures (copied into the wrong class) teaches the
+// model that they look alike.
+void warn_recordings_in_two_classes(const SampleRoot& root, const std::string& program,
+                                    std::ostream& out);

@@ -9,6 +9,7 @@
 #include "input_file.h"
 #include "printable.h"
 #include "recording_root.h"
+#include "repeated_sessions.h"
 
 #include <algorithm>
 #include <charconv>
@@ -243,6 +244,7 @@ SampleRoot read_sessions(const std::vector<std::string>& paths, const std::strin
     SampleRoot root = read_sample_root(path);
     report_skipped(root, program, out);
     require_samples(root, path);  // first: a root without class directories is told so
+    warn_recordings_in_two_classes(root, program, out);
     render_recordings(root, path, program, std::cout, out);
     const int session = static_cast<int>(merged.sessions.size());
     for (Sample& sample : root.samples) {
