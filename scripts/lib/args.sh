@@ -44,14 +44,19 @@ check_train_option() {
   esac
 }
 
-# TRAINER OPT...: a bench's --train-option values, refused in handglow-train's own words (status
-# 2) once the trainer is built, before anything is recorded or captured for minutes. The trainer
-# reads its options before it looks for these roots, which do not exist: status 2 is theirs.
+# TRAINER ROOTS OPT...: a bench's --train-option values, refused in handglow-train's own words
+# (status 2) once the trainer is built, before anything is recorded or captured for minutes, as
+# for a training of ROOTS (1 or 2) sessions. The trainer reads its options before it looks for
+# these roots, which do not exist: status 2 is the options'; 0, --help or the like, trains nothing.
 check_trainer_options() {
-  local trainer=$1 out status
-  shift
+  local trainer=$1 count=$2 out status roots=(/nonexistent/session-1)
+  shift 2
   [ $# -gt 0 ] || return 0
-  out=$("$trainer" /nonexistent/session-1 /nonexistent/session-2 /nonexistent/model.tflite "$@" 2>&1) &&
-    status=0 || status=$?
-  [ "$status" != 2 ] || bad_usage "--train-option: $(head -n 1 <<<"$out" | sed 's/^handglow-train: //')"
+  [ "$count" = 1 ] || roots+=(/nonexistent/session-2)
+  out=$("$trainer" "${roots[@]}" /nonexistent/model.tflite "$@" 2>&1) && status=0 || status=$?
+  [ "$status" != 0 ] || bad_usage "--train-option: $* would train nothing"
+  local what="--train-option"
+  [ "$count" = 2 ] || what+=", in a pair's training of one session"
+  [ "$status" != 2 ] ||
+    bad_usage "$what: $(grep -m 1 '^handglow-train: ' <<<"$out" | sed 's/^handglow-train: //')"
 }
