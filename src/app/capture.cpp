@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,15 +46,20 @@ void note_where_a_signal_would_cut() {
   char* note = cut_notes[cut_note];
   const size_t size = sizeof cut_notes[cut_note];
   const int taken = kFirstSample - capture_counter;
-  int length = snprintf(note, size, "handglow: the capture into %s was cut short after %d of its %d samples",
-                        capture_dir, taken, kSamplesPerCapture);
+  size_t length = 0;
+  // Appends to the note: a text longer than it would be cut, never written past its end.
+  const auto add = [&](int written) {
+    if (written > 0) length = std::min(size - 1, length + static_cast<size_t>(written));
+  };
+  add(snprintf(note, size, "handglow: the capture into %s was cut short after %d of its %d samples",
+               capture_dir, taken, kSamplesPerCapture));
   if (failed_samples > 0) {
-    length += snprintf(note + length, size - length, "; %d of them were not written", failed_samples);
+    add(snprintf(note + length, size - length, "; %d of them were not written", failed_samples));
   }
   if (stale_samples > 0) {
-    length += snprintf(note + length, size - length,
-                       "; %d of them repeat the last frame read before the sensor stopped answering",
-                       stale_samples);
+    add(snprintf(note + length, size - length,
+                 "; %d of them repeat the last frame read before the sensor stopped answering",
+                 stale_samples));
   }
   snprintf(note + length, size - length,
            ": %d.jpg down to 0.jpg are missing or left from an earlier capture\n", capture_counter);

@@ -38,12 +38,14 @@ std::string make_temporary(const std::string& path) {
 // allocating: a name is written before its slot is marked taken.
 constexpr int kPendingSlots = 32;
 char pending_names[kPendingSlots][PATH_MAX];
-std::atomic<bool> pending_taken[kPendingSlots];
+std::atomic<bool> pending_reserved[kPendingSlots];  // claimed by a PendingFile
+std::atomic<bool> pending_taken[kPendingSlots];     // holding a name to remove
 
 int remember_pending(const std::string& name) {
   if (name.size() >= PATH_MAX) return -1;
   for (int slot = 0; slot < kPendingSlots; ++slot) {
-    if (pending_taken[slot].load()) continue;
+    bool free = false;
+    if (!pending_reserved[slot].compare_exchange_strong(free, true)) continue;
     memcpy(pending_names[slot], name.c_str(), name.size() + 1);
     pending_taken[slot].store(true);
     return slot;
@@ -52,7 +54,9 @@ int remember_pending(const std::string& name) {
 }
 
 void forget_pending(int slot) {
-  if (slot >= 0) pending_taken[slot].store(false);
+  if (slot < 0) return;
+  pending_taken[slot].store(false);
+  pending_reserved[slot].store(false);
 }
 
 void remove_pending_and_end(int signal_number) {
@@ -115,7 +119,11 @@ bool remove_pending_files_on_signals() {
     if (now.sa_handler == SIG_IGN) continue;
     struct sigaction removing {};
     removing.sa_handler = remove_pending_and_end;
+    // A second of them while the files go waits: the first ends the program by its status.
     sigemptyset(&removing.sa_mask);
+    sigaddset(&removing.sa_mask, SIGINT);
+    sigaddset(&removing.sa_mask, SIGTERM);
+    sigaddset(&removing.sa_mask, SIGHUP);
     if (sigaction(signal_number, &removing, nullptr) != 0) return false;
   }
   return true;
