@@ -2,6 +2,9 @@
 // rooms of 15 to 30 degrees and hands near, at gesture distance and far, the silhouette with
 // the window it chooses covers the hand and leaves the room.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -277,6 +280,27 @@ TEST(Window, RunsTheCommandOverTheWindowItChose) {
   EXPECT_EQ(missing.status, 127);
   EXPECT_TRUE(missing.err.ends_with("handglow-window: cannot run " + dir.file("no-such") +
                                     ": No such file or directory\n")) << missing.err;
+}
+
+// Ctrl-C, or TERM from systemd stopping the service, while the sensor is read ends
+// handglow-window by that signal: no window is chosen and the command is not run.
+TEST(Window, ASignalWhileReadingEndsItWithoutRunningTheCommand) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    ScratchDir dir;
+    const pid_t pid = spawn_process(
+        sim_command({"--hands=" + std::string(SOURCE_DIR) + "/scenes/demo.hands"},
+                    {window_bin(), "--live", "600", "--", "echo", "ran"}),
+        dir.path(), dir.file("out"), dir.file("err"), "");
+    ASSERT_TRUE(wait_for_text(dir.file("err"), "reading the sensor", 1, std::chrono::seconds(30)))
+        << read_file(dir.file("err"));
+    kill(pid, signal_number);  // the simulator passes it to handglow-window
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal_number) << status;
+    EXPECT_EQ(read_file(dir.file("out")), "");
+    EXPECT_EQ(read_file(dir.file("err")).find("frames read"), std::string::npos)
+        << read_file(dir.file("err"));
+  }
 }
 
 }  // namespace

@@ -23,7 +23,11 @@ constexpr int kSensorFailed = 255;
 constexpr int kCannotRun = 127;
 
 volatile sig_atomic_t stop_requested = 0;
-void request_stop(int) { stop_requested = 1; }
+volatile sig_atomic_t stop_signal = 0;
+void request_stop(int signal_number) {
+  stop_signal = signal_number;
+  stop_requested = 1;
+}
 
 [[noreturn]] void usage_error(const std::string& why) {
   std::cerr << "handglow-window: " << why << "\nsee handglow-window --help\n";
@@ -66,6 +70,10 @@ std::vector<RawFrame> live_frames(long periods) {
     }
   }
   fflush(stdout);
+  // Ctrl-C or TERM (systemd stopping the service) ends the program as it ends any other, with
+  // nothing chosen and nothing run: the handler only cut the wait short.
+  for (const int signal_number : {SIGINT, SIGTERM}) signal(signal_number, SIG_DFL);
+  if (stop_requested) raise(stop_signal);
   if (dup2(out, STDOUT_FILENO) < 0) exit(1);
   close(out);
   std::cerr << "handglow-window: " << frames.size() << " frames read\n";
