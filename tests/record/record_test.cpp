@@ -124,25 +124,37 @@ TEST(Record, EndsBySignalWithWholeLines) {
 }
 
 TEST(Record, KeepsWholeFramesWhenTheDiskFillsUp) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-  ScratchDir dir;
-  std::filesystem::create_directory(dir.file("small"));
-  // A tmpfs of two pages in a mount namespace of its own; the recording is copied out of it
-  // before the namespace ends.
-  const std::string script =
-      "mount -t tmpfs -o size=8k tmpfs \"$1\" || exit 99; shift; \"$@\"; status=$?; "
-      "cp \"" + dir.file("small/rec") + "\" \"" + dir.file("rec") + "\"; exit $status";
-  const Finished run = run_command({"unshare", "--mount", "--propagation", "private", "sh", "-c", script,
-                                    "sh", dir.file("small"), sim_bin(), "--temperature=-12.25", "--",
-                                    record_bin(), dir.file("small/rec")});
-  ASSERT_EQ(run.status, 1) << run.err;
-  const std::string text = read_file(dir.file("rec"));
-  ASSERT_FALSE(text.empty());
-  EXPECT_EQ(text.back(), '\n');
-  const auto frames = read_frame_file(dir.file("rec"));
-  EXPECT_GE(frames.size(), 10u);
-  EXPECT_EQ(run.err, "handglow-record: cannot write " + dir.file("small/rec") +
-                         ": No space left on device (" + std::to_string(frames.size()) + " frames written)\n");
+  // A tmpfs of two pages in a mount namespace of its own, and a file size limit (ulimit -f,
+  // whose signal would end the recording in the middle of a line); the recording is copied out
+  // of the directory before the namespace ends.
+  const struct {
+    std::string limit;
+    bool mounts;  // needs root
+    std::string reason;
+  } cases[] = {
+      {"mount -t tmpfs -o size=8k tmpfs \"$1\" || exit 99", true, "No space left on device"},
+      {"ulimit -f 16", false, "File too large"},
+  };
+  for (const auto& c : cases) {
+    if (c.mounts && geteuid() != 0) continue;  // mounting a tmpfs needs root
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("small"));
+    const std::string script =
+        c.limit + "; shift; \"$@\"; status=$?; cp \"" + dir.file("small/rec") + "\" \"" +
+        dir.file("rec") + "\"; exit $status";
+    std::vector<std::string> command = {"sh", "-c", script, "sh", dir.file("small"), sim_bin(),
+                                        "--temperature=-12.25", "--", record_bin(), dir.file("small/rec")};
+    if (c.mounts) command.insert(command.begin(), {"unshare", "--mount", "--propagation", "private"});
+    const Finished run = run_command(command);
+    ASSERT_EQ(run.status, 1) << c.limit << "\n" << run.err;
+    const std::string text = read_file(dir.file("rec"));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const auto frames = read_frame_file(dir.file("rec"));
+    EXPECT_GE(frames.size(), 10u);
+    EXPECT_EQ(run.err, "handglow-record: cannot write " + dir.file("small/rec") + ": " + c.reason +
+                           " (" + std::to_string(frames.size()) + " frames written)\n");
+  }
 }
 
 TEST(Record, RefusesAnOutputItCannotWriteBeforeTouchingTheSensor) {

@@ -33,6 +33,9 @@ void on_signals() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a reader gone is a write error, reported
+  // A file size limit (ulimit -f) too: its signal would end the process after a write that
+  // stopped at the limit in the middle of a line, and every reader refuses a file so cut.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 // The link's start-up ends the process when /dev/i2c-0 cannot be opened: a file made for
