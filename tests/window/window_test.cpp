@@ -270,6 +270,16 @@ TEST(Window, RunsTheCommandOverTheWindowItChose) {
                              "sensor's wiring, and run it again)\n"),
             std::string::npos) << failing.err;
   EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+  // One that answers no read after the start-up's: no window, said as such, and nothing run.
+  const Finished dead = run_command(sim_command({"--sequence=" + dir.file("scene"), "--fail-read=2"},
+                                                {window_bin(), "--live", "1", "--", "echo", "ran"}));
+  EXPECT_EQ(dead.status, 1);
+  EXPECT_EQ(dead.out, "");
+  EXPECT_NE(dead.err.find("i2c_read error ret=255 \nhandglow-window: 0 frames read\n"
+                          "handglow-window: the sensor answered none of its "),
+            std::string::npos) << dead.err;
+  EXPECT_TRUE(dead.err.ends_with(" reads: no window can be chosen (check the sensor's wiring, and "
+                                 "run it again)\n")) << dead.err;
 
   const Finished none = run_command(sim_command({"--sequence=" + dir.file("room")},
                                                 {window_bin(), "--live", "3", "--", "echo", "ran"}));

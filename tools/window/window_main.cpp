@@ -76,7 +76,13 @@ std::vector<RawFrame> live_frames(long periods) {
   if (stop_requested) raise(stop_signal);
   if (dup2(out, STDOUT_FILENO) < 0) exit(1);
   close(out);
-  std::cerr << "handglow-window: " << frames.size() << " frames read\n";
+  // The program's message of a failed read ends no line: this one starts its own.
+  std::cerr << (failed ? "\n" : "") << "handglow-window: " << frames.size() << " frames read\n";
+  if (frames.empty()) {
+    std::cerr << "handglow-window: the sensor answered none of its " << failed
+              << " reads: no window can be chosen (check the sensor's wiring, and run it again)\n";
+    exit(1);
+  }
   // A sensor that fails most reads leaves a window of a moment, the hand perhaps only arriving.
   if (failed > frames.size()) {
     std::cerr << "handglow-window: warning: the sensor failed " << failed << " of its "
