@@ -31,11 +31,26 @@ enum class Moment { none, before_write, mid_write, before_rename, after_rename }
 Moment signal_moment = Moment::none;
 int signal_to_raise = 0;
 
+// Renames of a sample whose bytes had not been put on disk yet: after a power cut such a name
+// can hold a file of no bytes.
+bool bytes_unsynced = false;
+int renames_before_sync = 0;
+
 }  // namespace
+
+// Noted, not passed on: the tests' files need not outlive a power cut, and a thousand syncs a
+// capture would make the tests slow. A descriptor that is not open still fails as it would.
+extern "C" int fdatasync(int file) {
+  bytes_unsynced = false;
+  return fcntl(file, F_GETFD) < 0 ? -1 : 0;
+}
+
+extern "C" int fsync(int file) { return fdatasync(file); }
 
 // The moments are those of a sample's bytes: what the process says on standard error is left be.
 extern "C" ssize_t write(int file, const void* bytes, size_t size) {
   if (file == STDERR_FILENO) return syscall(SYS_write, file, bytes, size);
+  if (file != STDOUT_FILENO) bytes_unsynced = true;
   if (signal_moment == Moment::before_write) raise(signal_to_raise);
   if (signal_moment == Moment::mid_write && size > 1) {
     syscall(SYS_write, file, bytes, size / 2);
@@ -45,6 +60,7 @@ extern "C" ssize_t write(int file, const void* bytes, size_t size) {
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
+  if (bytes_unsynced) ++renames_before_sync;
   if (signal_moment == Moment::before_rename) raise(signal_to_raise);
   const int result = renameat(AT_FDCWD, from, AT_FDCWD, to);
   if (signal_moment == Moment::after_rename) raise(signal_to_raise);
@@ -151,6 +167,16 @@ TEST_F(Capture, WritesThousandAndOneFilesCountingDown) {
   capture_step(kNoKey, true, black);
   EXPECT_EQ(std::distance(fs::directory_iterator("thermal_image/a"), fs::directory_iterator()),
             1001);
+}
+
+// A power cut soon after a capture leaves every sample whole or as it was: each one's bytes are
+// on disk before it takes its name.
+TEST_F(Capture, EachSampleIsOnDiskBeforeItTakesItsName) {
+  create_sample_root();
+  renames_before_sync = 0;
+  capture('a', grey(255));
+  EXPECT_TRUE(is_whole_sample("thermal_image/a/0.jpg", grey(255)));
+  EXPECT_EQ(renames_before_sync, 0);
 }
 
 TEST_F(Capture, KeysUpToLowerCaseGStartACapture) {
