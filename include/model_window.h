@@ -21,6 +21,12 @@ int recorded_window(const tflite::FlatBufferModel& model, int* low, int* high);
 // The same, from the record's text.
 int parse_window_record(const std::string& text, int* low, int* high);
 
+// Windows whose ends each lie within this many degrees of each other's are one room's: two
+// simulated days in one room differed by a degree, and a real room ranged over 5 °C in a day
+// (its coolest pixels less); the warm room's window lay 4 to 6 degrees from the cool one's.
+constexpr int kOneRoomDegrees = 3;
+bool one_room_windows(int low_a, int high_a, int low_b, int high_b);
+
 // How the window low..high suits what a model records.
 constexpr int kWindowSuits = 0;
 constexpr int kWindowReversed = 1;  // low above high: the hand would show white

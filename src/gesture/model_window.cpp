@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -32,26 +33,59 @@ int parse_window_record(const std::string& text, int* low, int* high) {
   return kWindowNotRecorded;
 }
 
-int recorded_window(const tflite::FlatBufferModel& flat, int* low, int* high) {
+namespace {
+
+// The record's text, empty for none.
+std::string record_text(const tflite::FlatBufferModel& flat) {
   const tflite::Model* model = flat.GetModel();
   if (model == nullptr || model->metadata() == nullptr || model->buffers() == nullptr) {
-    return kWindowNotRecorded;
+    return "";
   }
   for (const tflite::Metadata* entry : *model->metadata()) {
     if (entry == nullptr || entry->name() == nullptr ||
         strcmp(entry->name()->c_str(), kWindowMetadataName) != 0) {
       continue;
     }
-    if (entry->buffer() >= model->buffers()->size()) return kWindowNotRecorded;
+    if (entry->buffer() >= model->buffers()->size()) return "";
     const tflite::Buffer* buffer = model->buffers()->Get(entry->buffer());
     if (buffer == nullptr || buffer->data() == nullptr || buffer->data()->size() > 256) {
-      return kWindowNotRecorded;
+      return "";
     }
-    const std::string text(reinterpret_cast<const char*>(buffer->data()->data()),
-                           buffer->data()->size());
-    return parse_window_record(text, low, high);
+    return std::string(reinterpret_cast<const char*>(buffer->data()->data()),
+                       buffer->data()->size());
   }
-  return kWindowNotRecorded;
+  return "";
+}
+
+// For a record of each session's own window ("auto L,H ..."): whether one of them is the room
+// of the window low..high, and those windows as "L H, L H" into *windows. True when the record
+// names none.
+bool room_seen(const std::string& text, int low, int high, std::string* windows) {
+  const char* at = text.c_str() + 4;  // after "auto"
+  bool named = false;
+  bool seen = false;
+  int l = 0;
+  int h = 0;
+  const char* end = nullptr;
+  while (*at == ' ' && read_pair(at + 1, &end, &l, &h)) {
+    if (named) *windows += ", ";
+    *windows += std::to_string(l) + " " + std::to_string(h);
+    named = true;
+    seen = seen || one_room_windows(l, h, low, high);
+    at = end;
+  }
+  return seen || !named;
+}
+
+}  // namespace
+
+bool one_room_windows(int low_a, int high_a, int low_b, int high_b) {
+  return abs(low_a - low_b) <= kOneRoomDegrees && abs(high_a - high_b) <= kOneRoomDegrees;
+}
+
+int recorded_window(const tflite::FlatBufferModel& flat, int* low, int* high) {
+  const std::string text = record_text(flat);
+  return text.empty() ? kWindowNotRecorded : parse_window_record(text, low, high);
 }
 
 int window_fit(int recorded, int recorded_low, int recorded_high, int low, int high) {
@@ -67,6 +101,17 @@ void warn_about_model_window(const tflite::FlatBufferModel& model, const char* p
   int high = 0;
   const int recorded = recorded_window(model, &low, &high);
   const int fit = window_fit(recorded, low, high, tem_l, tem_h);
+  std::string windows;
+  if (fit == kWindowSuits && recorded == kWindowPerSession &&
+      !room_seen(record_text(model), tem_l, tem_h, &windows)) {
+    // Its sessions showed other rooms: a warmer room's hand fills fewer pixels.
+    fprintf(stderr,
+            "handglow: warning: %s was trained on sessions over the windows %s, none within %d "
+            "degrees of %d %d: a room it has not seen, where it may be unsure or wrong; record a "
+            "session in this room and train again\n",
+            path, windows.c_str(), kOneRoomDegrees, tem_l, tem_h);
+    return;
+  }
   if (fit == kWindowSuits) return;
   if (recorded == kWindowOne && low < high) {
     fprintf(stderr,

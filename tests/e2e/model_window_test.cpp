@@ -48,6 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"Same", "19,32", "19", "32", ""},
         WindowCase{"NoRecord", "", "19", "32", ""},
         WindowCase{"PerSession", "auto 17,26 23,31", "20", "29", ""},
+        WindowCase{"PerSessionOtherRoom", "auto 18,25 23,28", "28", "33",
+                   "MODEL was trained on sessions over the windows 18 25, 23 28, none within 3 "
+                   "degrees of 28 33: a room it has not seen, where it may be unsure or wrong; "
+                   "record a session in this room and train again"},
+        WindowCase{"PerSessionWindowsUnnamed", "auto", "28", "33", ""},
         WindowCase{"Different", "19,32", "18", "26",
                    "MODEL was trained over the window 19 32, not 18 26: it will see other "
                    "silhouettes than it learned; run handglow 19 32 MODEL"},

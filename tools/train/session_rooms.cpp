@@ -6,7 +6,7 @@
 namespace {
 
 bool one_room(const TemperatureWindow& a, const TemperatureWindow& b) {
-  return std::abs(a.low - b.low) <= kOneRoomDegrees && std::abs(a.high - b.high) <= kOneRoomDegrees;
+  return one_room_windows(a.low, a.high, b.low, b.high);
 }
 
 }  // namespace

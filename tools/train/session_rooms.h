@@ -5,12 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "model_window.h"  // kOneRoomDegrees
 #include "sample_root.h"
-
-// Windows whose ends each lie within this many degrees of every other session's are one room's:
-// two simulated days in one room differed by a degree, and a real room ranged over 5 °C in a
-// day (its coolest pixels less); the warm room's window lay 4 to 6 degrees from the cool one's.
-inline constexpr int kOneRoomDegrees = 3;
 
 // The window each session's samples were rendered over (numbered 0 to sessions - 1), none for a
 // session without samples.
