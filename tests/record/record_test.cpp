@@ -162,6 +162,7 @@ TEST(Record, RefusesAnOutputItCannotWriteBeforeTouchingTheSensor) {
   write_file(dir.file("file"), "");
   // The recording of another pose or day, named again by mistake.
   write_file(dir.file("earlier"), "# kept\n");
+  std::filesystem::create_symlink("nothing-yet", dir.file("dangling"));
   const struct {
     std::string output;
     std::string message;
@@ -174,6 +175,8 @@ TEST(Record, RefusesAnOutputItCannotWriteBeforeTouchingTheSensor) {
                     "standard output)"},
       {dir.file("earlier"), "cannot write " + dir.file("earlier") +
                                 ": it exists and holds 7 bytes (remove it first, or give another name)"},
+      {dir.file("dangling"), "cannot write " + dir.file("dangling") +
+                                 ": a symbolic link to nothing (remove it, or give another name)"},
   };
   for (const auto& c : cases) {
     const std::string log = dir.file("bus.log");
@@ -183,6 +186,8 @@ TEST(Record, RefusesAnOutputItCannotWriteBeforeTouchingTheSensor) {
     EXPECT_EQ(read_file(log), "") << c.output;
   }
   EXPECT_EQ(read_file(dir.file("earlier")), "# kept\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("dangling")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("nothing-yet")));
   // An empty file made beforehand stays when the sensor does not start, and is written when it
   // does.
   const Finished refused = record_under_sim({"--refuse-address"}, {dir.file("file")});

@@ -21,6 +21,11 @@ FrameOutput::FrameOutput(const std::string& path) : path_(path) {
     // A device, FIFO, socket or directory is refused before it is opened (opening a FIFO
     // waits for a reader, a device may act on it); "-" is the way to standard output.
     if (const std::string why = output_refusal(path); !why.empty()) refuse(why);
+    // O_EXCL does not create through a symbolic link, and the open without it then said only
+    // "No such file or directory" of a name that is there.
+    if (const std::string why = not_regular_reason(path); why == "a symbolic link to nothing") {
+      refuse(why + " (remove it, or give another name)");
+    }
     fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     created_ = fd_ >= 0;
     if (fd_ < 0 && errno == EEXIST) {
