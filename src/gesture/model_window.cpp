@@ -59,7 +59,7 @@ std::string record_text(const tflite::FlatBufferModel& flat) {
 
 // For a record of each session's own window ("auto L,H ..."): whether one of them is the room
 // of the window low..high, and those windows as "L H, L H" into *windows. True when the record
-// names none.
+// names none, or is not read to its end: a window left unread may be this room's.
 bool room_seen(const std::string& text, int low, int high, std::string* windows) {
   const char* at = text.c_str() + 4;  // after "auto"
   bool named = false;
@@ -74,7 +74,7 @@ bool room_seen(const std::string& text, int low, int high, std::string* windows)
     seen = seen || one_room_windows(l, h, low, high);
     at = end;
   }
-  return seen || !named;
+  return seen || !named || *at != '\0';
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "degrees of 28 33: a room it has not seen, where it may be unsure or wrong; "
                    "record a session in this room and train again"},
         WindowCase{"PerSessionWindowsUnnamed", "auto", "28", "33", ""},
+        // Records the trainer does not write, read only in part: the windows after the part
+        // read may hold this room's.
+        WindowCase{"PerSessionRecordJoined", "auto 18,25,28,33", "28", "33", ""},
+        WindowCase{"PerSessionRecordMisspelt", "auto 18,25 28;33", "28", "33", ""},
         WindowCase{"Different", "19,32", "18", "26",
                    "MODEL was trained over the window 19 32, not 18 26: it will see other "
                    "silhouettes than it learned; run handglow 19 32 MODEL"},
