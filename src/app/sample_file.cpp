@@ -160,8 +160,10 @@ bool replace_file(const char* dir, const char* name, const void* bytes, size_t s
   const int file = create_temporary(dir, name);
   if (file < 0) return false;
   // On disk before the name is given: after a power cut the name holds the whole new file or
-  // the old one, never a file whose bytes had not been written yet (ext4 leaves one empty).
-  if (!write_all(file, static_cast<const unsigned char*>(bytes), size) || fdatasync(file) != 0) {
+  // the old one, never a file whose bytes had not been written yet (ext4 leaves one empty). A
+  // file system that cannot sync (EINVAL) keeps its samples as it did before the sync.
+  if (!write_all(file, static_cast<const unsigned char*>(bytes), size) ||
+      (fdatasync(file) != 0 && errno != EINVAL)) {
     const int saved = errno;
     close(file);
     errno = saved;

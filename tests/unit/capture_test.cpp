@@ -35,12 +35,17 @@ int signal_to_raise = 0;
 // can hold a file of no bytes.
 bool bytes_unsynced = false;
 int renames_before_sync = 0;
+int sync_error = 0;  // what fdatasync fails with, 0 for none
 
 }  // namespace
 
 // Noted, not passed on: the tests' files need not outlive a power cut, and a thousand syncs a
 // capture would make the tests slow. A descriptor that is not open still fails as it would.
 extern "C" int fdatasync(int file) {
+  if (sync_error != 0) {
+    errno = sync_error;
+    return -1;
+  }
   bytes_unsynced = false;
   return fcntl(file, F_GETFD) < 0 ? -1 : 0;
 }
@@ -280,6 +285,36 @@ std::vector<std::string> strays(const fs::path& dir) {
     if (name.find(".tmp-") != std::string::npos) found.push_back(name);
   }
   return found;
+}
+
+// A sync that fails (EIO: the bytes may never reach the disk) is a sample not written, the one
+// before it kept; a file system that cannot sync at all (EINVAL) still takes the capture.
+TEST_F(Capture, ASampleWhoseSyncFailsIsNotWrittenUnlessTheFileSystemCannotSync) {
+  create_sample_root();
+  capture('a', grey(255));
+  const struct {
+    int error;
+    std::string out;
+    std::string err;
+    int level;  // of the samples afterwards
+  } cases[] = {
+      {EIO,
+       "\n  write to path = [./thermal_image/a]  \n"
+       "\n write image failed: 1001 of 1001 samples not written to [./thermal_image/a]\n",
+       "handglow: cannot write ./thermal_image/a/1000.jpg: Input/output error\n", 255},
+      {EINVAL, "\n  write to path = [./thermal_image/a]  \n\n write image ok!!\n", "", 0},
+  };
+  for (const auto& c : cases) {
+    sync_error = c.error;
+    ::testing::internal::CaptureStderr();
+    const std::string out = capture('a', grey(0));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    sync_error = 0;
+    EXPECT_EQ(out, c.out) << c.error;
+    EXPECT_EQ(err, c.err) << c.error;
+    EXPECT_TRUE(is_whole_sample("thermal_image/a/500.jpg", grey(c.level))) << c.error;
+    EXPECT_EQ(strays("thermal_image/a"), std::vector<std::string>{}) << c.error;
+  }
 }
 
 TEST_F(Capture, ReplacesLinksAsEntriesAndKeepsWhatItCannotReplace) {
