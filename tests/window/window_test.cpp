@@ -2,6 +2,7 @@
 // rooms of 15 to 30 degrees and hands near, at gesture distance and far, the silhouette with
 // the window it chooses covers the hand and leaves the room.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -292,25 +293,53 @@ TEST(Window, RunsTheCommandOverTheWindowItChose) {
                                     ": No such file or directory\n")) << missing.err;
 }
 
+// Runs command (handglow-window --live, or a shell that execs it) under the simulator in dir,
+// sends the simulator signal_number once the sensor is read (it passes it on), and returns the
+// status.
+int signalled_while_reading(const ScratchDir& dir, const std::vector<std::string>& command,
+                            int signal_number) {
+  const pid_t pid = spawn_process(
+      sim_command({"--hands=" + std::string(SOURCE_DIR) + "/scenes/demo.hands"}, command),
+      dir.path(), dir.file("out"), dir.file("err"), "");
+  EXPECT_TRUE(wait_for_text(dir.file("err"), "reading the sensor", 1, std::chrono::seconds(30)))
+      << read_file(dir.file("err"));
+  kill(pid, signal_number);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  return status;
+}
+
 // Ctrl-C, or TERM from systemd stopping the service, while the sensor is read ends
 // handglow-window by that signal: no window is chosen and the command is not run.
 TEST(Window, ASignalWhileReadingEndsItWithoutRunningTheCommand) {
   for (const int signal_number : {SIGINT, SIGTERM}) {
     ScratchDir dir;
-    const pid_t pid = spawn_process(
-        sim_command({"--hands=" + std::string(SOURCE_DIR) + "/scenes/demo.hands"},
-                    {window_bin(), "--live", "600", "--", "echo", "ran"}),
-        dir.path(), dir.file("out"), dir.file("err"), "");
-    ASSERT_TRUE(wait_for_text(dir.file("err"), "reading the sensor", 1, std::chrono::seconds(30)))
-        << read_file(dir.file("err"));
-    kill(pid, signal_number);  // the simulator passes it to handglow-window
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const int status = signalled_while_reading(
+        dir, {window_bin(), "--live", "600", "--", "echo", "ran"}, signal_number);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal_number) << status;
     EXPECT_EQ(read_file(dir.file("out")), "");
     EXPECT_EQ(read_file(dir.file("err")).find("frames read"), std::string::npos)
         << read_file(dir.file("err"));
   }
+}
+
+// A signal that handglow-window's caller ignores (a shell's background job, nohup) stays
+// ignored, while the sensor is read and in the command run after: the reads go on, and the
+// command, which sends itself SIGINT, still says so.
+TEST(Window, ASignalItsCallerIgnoresStaysIgnored) {
+  ScratchDir dir;
+  write_file(dir.file("command"), "#!/bin/sh\nkill -INT $$\necho survived \"$@\"\n");
+  ASSERT_EQ(chmod(dir.file("command").c_str(), 0755), 0);
+  const int status = signalled_while_reading(
+      dir,
+      {"sh", "-c", "trap '' INT; exec \"$0\" \"$@\"", window_bin(), "--live", "2", "--",
+       dir.file("command")},
+      SIGINT);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << read_file(dir.file("err"));
+  EXPECT_NE(read_file(dir.file("out")).find("\nsurvived "), std::string::npos)
+      << read_file(dir.file("out"));
+  EXPECT_NE(read_file(dir.file("err")).find("frames read"), std::string::npos)
+      << read_file(dir.file("err"));
 }
 
 }  // namespace

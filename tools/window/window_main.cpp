@@ -56,8 +56,17 @@ std::vector<RawFrame> live_frames(long periods) {
   struct sigaction action{};
   action.sa_handler = request_stop;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // A signal its caller ignores (a shell's background job, nohup) stays ignored, here and in
+  // the command run after.
+  constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+  struct sigaction before[2]{};
+  for (int k = 0; k < 2; ++k) {
+    if (sigaction(kStopSignals[k], nullptr, &before[k]) != 0) {
+      perror("handglow-window: sigaction");
+      exit(1);
+    }
+    if (before[k].sa_handler != SIG_IGN) sigaction(kStopSignals[k], &action, nullptr);
+  }
   std::vector<RawFrame> frames;
   SensorPace pace;
   RawFrame frame;
@@ -72,7 +81,7 @@ std::vector<RawFrame> live_frames(long periods) {
   fflush(stdout);
   // Ctrl-C or TERM (systemd stopping the service) ends the program as it ends any other, with
   // nothing chosen and nothing run: the handler only cut the wait short.
-  for (const int signal_number : {SIGINT, SIGTERM}) signal(signal_number, SIG_DFL);
+  for (int k = 0; k < 2; ++k) sigaction(kStopSignals[k], &before[k], nullptr);
   if (stop_requested) raise(stop_signal);
   if (dup2(out, STDOUT_FILENO) < 0) exit(1);
   close(out);
