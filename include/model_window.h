@@ -27,6 +27,12 @@ int parse_window_record(const std::string& text, int* low, int* high);
 constexpr int kOneRoomDegrees = 3;
 bool one_room_windows(int low_a, int high_a, int low_b, int high_b);
 
+// Whether a model that records each session's own window names only other rooms than the
+// window low..high's, with those windows into *windows ("a session over the window L H" or
+// "sessions over the windows L H, L H"). False for any other
+// record, and for one not read to its end: a window left unread may be this room's.
+bool room_unseen(const tflite::FlatBufferModel& model, int low, int high, std::string* windows);
+
 // How the window low..high suits what a model records.
 constexpr int kWindowSuits = 0;
 constexpr int kWindowReversed = 1;  // low above high: the hand would show white

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,30 +59,37 @@ std::string record_text(const tflite::FlatBufferModel& flat) {
   return "";
 }
 
-// For a record of each session's own window ("auto L,H ..."): whether one of them is the room
-// of the window low..high, and those windows as "L H, L H" into *windows. True when the record
-// names none, or is not read to its end: a window left unread may be this room's.
-bool room_seen(const std::string& text, int low, int high, std::string* windows) {
+// For a record of each session's own window ("auto L,H ..."): the windows it names, into
+// *windows. False when it names none or is not read to its end.
+bool session_windows(const std::string& text, std::vector<std::pair<int, int>>* windows) {
   const char* at = text.c_str() + 4;  // after "auto"
-  bool named = false;
-  bool seen = false;
   int l = 0;
   int h = 0;
   const char* end = nullptr;
   while (*at == ' ' && read_pair(at + 1, &end, &l, &h)) {
-    if (named) *windows += ", ";
-    *windows += std::to_string(l) + " " + std::to_string(h);
-    named = true;
-    seen = seen || one_room_windows(l, h, low, high);
+    windows->emplace_back(l, h);
     at = end;
   }
-  return seen || !named || *at != '\0';
+  return !windows->empty() && *at == '\0';
 }
 
 }  // namespace
 
 bool one_room_windows(int low_a, int high_a, int low_b, int high_b) {
   return abs(low_a - low_b) <= kOneRoomDegrees && abs(high_a - high_b) <= kOneRoomDegrees;
+}
+
+bool room_unseen(const tflite::FlatBufferModel& model, int low, int high, std::string* windows) {
+  const std::string text = record_text(model);
+  std::vector<std::pair<int, int>> named;
+  if (text.rfind("auto", 0) != 0 || !session_windows(text, &named)) return false;
+  std::string listed;
+  for (const auto& [l, h] : named) {
+    if (one_room_windows(l, h, low, high)) return false;
+    listed += (listed.empty() ? "" : ", ") + std::to_string(l) + " " + std::to_string(h);
+  }
+  *windows = (named.size() == 1 ? "a session over the window " : "sessions over the windows ") + listed;
+  return true;
 }
 
 int recorded_window(const tflite::FlatBufferModel& flat, int* low, int* high) {
@@ -102,11 +111,10 @@ void warn_about_model_window(const tflite::FlatBufferModel& model, const char* p
   const int recorded = recorded_window(model, &low, &high);
   const int fit = window_fit(recorded, low, high, tem_l, tem_h);
   std::string windows;
-  if (fit == kWindowSuits && recorded == kWindowPerSession &&
-      !room_seen(record_text(model), tem_l, tem_h, &windows)) {
+  if (fit == kWindowSuits && room_unseen(model, tem_l, tem_h, &windows)) {
     // Its sessions showed other rooms: a warmer room's hand fills fewer pixels.
     fprintf(stderr,
-            "handglow: warning: %s was trained on sessions over the windows %s, none within %d "
+            "handglow: warning: %s was trained on %s, none within %d "
             "degrees of %d %d: a room it has not seen, where it may be unsure or wrong; record a "
             "session in this room and train again\n",
             path, windows.c_str(), kOneRoomDegrees, tem_l, tem_h);

@@ -245,6 +245,21 @@ TEST(WindowAuto, TheModelRecordsItsWindowAndEvalWarnsAboutAnother) {
   const Finished images = run_command({HANDGLOW_EVAL_BIN, fixed, dir.file("cool"), "--window=16,25"});
   EXPECT_EQ(images.err, "");
 
+  // A model of the cool room's session alone, scored on the warm room: a room it has not seen.
+  const std::string cool_only = dir.file("cool-only.tflite");
+  ASSERT_EQ(run_command({HANDGLOW_TRAIN_BIN, dir.file("cool"), cool_only, "--window=auto",
+                         "--epochs=1", "--threads=1"}).status, 0);
+  const Finished unseen = run_command({HANDGLOW_EVAL_BIN, cool_only, dir.file("warm"), "--window=auto"});
+  ASSERT_EQ(unseen.status, 0) << unseen.err;
+  EXPECT_NE(unseen.err.find("handglow-eval: warning: the model was trained on a session over the "
+                            "window "), std::string::npos) << unseen.err;
+  EXPECT_NE(unseen.err.find(", none within 3 degrees of " + dir.file("warm") + "'s "),
+            std::string::npos) << unseen.err;
+  EXPECT_NE(unseen.err.find(": a room it has not seen, where it may be unsure or wrong; record a "
+                            "session in this room and train again\n"), std::string::npos) << unseen.err;
+  const Finished seen = run_command({HANDGLOW_EVAL_BIN, cool_only, dir.file("cool"), "--window=auto"});
+  EXPECT_EQ(seen.err, "");
+
   const Finished train_reversed = run_command({HANDGLOW_TRAIN_BIN, dir.file("cool"), fixed,
                                                "--window=25,16", "--epochs=1", "--threads=1"});
   EXPECT_EQ(train_reversed.status, 0) << train_reversed.err;

@@ -47,6 +47,12 @@ int main(int argc, char** argv) {
     if (const auto warning = scoring_window_warning(recorded, options.window, chosen_root_windows())) {
       std::cerr << kProgram << ": warning: " << *warning << "\n";
     }
+    if (options.window && options.window->per_root) {
+      for (const std::string& warning :
+           unseen_room_warnings(scorer.model(), options.roots, chosen_root_windows())) {
+        std::cerr << kProgram << ": warning: " << warning << "\n";
+      }
+    }
     std::cout << root.samples.size() << " samples in " << root.sessions.size() << " session(s) ("
               << class_counts(root) << ")\n";
 

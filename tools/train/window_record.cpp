@@ -59,6 +59,24 @@ std::optional<std::string> scoring_window_warning(const RecordedWindow& recorded
   return std::nullopt;
 }
 
+std::vector<std::string> unseen_room_warnings(const tflite::FlatBufferModel& model,
+                                              const std::vector<std::string>& roots,
+                                              const std::vector<TemperatureWindow>& windows) {
+  std::vector<std::string> warnings;
+  for (size_t i = 0; i < roots.size() && i < windows.size(); ++i) {
+    std::string trained;
+    if (!room_unseen(model, windows[i].low, windows[i].high, &trained)) continue;
+    // The same words as handglow's when it runs such a model over such a window.
+    warnings.push_back("the model was trained on " + trained +
+                       ", none within " + std::to_string(kOneRoomDegrees) + " degrees of " +
+                       roots[i] + "'s " + std::to_string(windows[i].low) + " " +
+                       std::to_string(windows[i].high) +
+                       ": a room it has not seen, where it may be unsure or wrong; record a "
+                       "session in this room and train again");
+  }
+  return warnings;
+}
+
 std::optional<std::string> training_window_warning(const std::optional<WindowOption>& option) {
   if (!option || option->per_root || option->window.low < option->window.high) return std::nullopt;
   return "the window " + window_text(option->window) + kReversed +

@@ -28,5 +28,11 @@ std::optional<std::string> scoring_window_warning(const RecordedWindow& recorded
                                                   const std::optional<WindowOption>& option,
                                                   const std::vector<TemperatureWindow>& windows);
 
+// For a model trained on each session's own window, scored with --window=auto: a warning for each
+// root whose window is none of the model's sessions' rooms, naming it.
+std::vector<std::string> unseen_room_warnings(const tflite::FlatBufferModel& model,
+                                              const std::vector<std::string>& roots,
+                                              const std::vector<TemperatureWindow>& windows);
+
 // Why training over --window misleads (a reversed window); nothing when it does not.
 std::optional<std::string> training_window_warning(const std::optional<WindowOption>& option);
