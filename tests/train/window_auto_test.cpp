@@ -45,6 +45,24 @@ std::string contents(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The line that names a root's window is whole however long the root's path.
+TEST(WindowAuto, TheWindowLineOfALongPathIsWhole) {
+  ScratchDir dir;
+  const std::string root = dir.file(std::string(150, 'r'));
+  write_session_root(root, Room::cool, 40, 1);
+  set_window_option(WindowOption{true, {}});
+  SampleRoot read = read_sample_root(root);
+  std::ostringstream info, out;
+  render_recordings(read, root, "t", info, out);
+  const TemperatureWindow window = read.samples.front().window;
+  const std::string expected = root + ": window " + std::to_string(window.low) + "," +
+                               std::to_string(window.high) + " (black from ";
+  EXPECT_EQ(info.str().substr(0, expected.size()), expected) << info.str();
+  EXPECT_NE(info.str().find(" °C, hand "), std::string::npos) << info.str();
+  EXPECT_EQ(info.str().back(), '\n') << info.str();
+  set_recording_window(std::nullopt);
+}
+
 TEST(WindowAuto, EachRootGetsItsOwnWindowAndShowsItsHand) {
   ScratchDir dir;
   write_session_root(dir.file("cool"), Room::cool, 40, 1);

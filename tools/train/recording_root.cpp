@@ -64,11 +64,16 @@ std::string window_option_fault(const std::string& text) {
   return "auto or L,H (two different whole degrees), not '" + text + "'";
 }
 
+// A window set anew starts over: the roots' windows chosen before were of another reading.
 void set_recording_window(std::optional<TemperatureWindow> window) {
   recording_window = window ? std::optional(WindowOption{false, *window}) : std::nullopt;
+  root_windows.clear();
 }
 
-void set_window_option(const std::optional<WindowOption>& option) { recording_window = option; }
+void set_window_option(const std::optional<WindowOption>& option) {
+  recording_window = option;
+  root_windows.clear();
+}
 
 bool is_recording(const std::filesystem::path& file) { return is_frame_file(file.string()); }
 
@@ -128,11 +133,11 @@ void render_recordings(SampleRoot& root, const std::string& path, const std::str
     sample.silhouette = silhouette_of_frame(*sample.frame, choice.window);
   }
   root_windows.push_back(choice.window);
-  char line[160];
-  snprintf(line, sizeof line, "%s: window %d,%d (black from %d °C; room %.1f °C, hand %.1f °C)\n",
-           path.c_str(), choice.window.low, choice.window.high, choice.threshold, choice.room,
-           choice.hand);
-  info << line;
+  // The path stays out of the fixed buffer: a long one would cut the figures and the newline.
+  char figures[128];
+  snprintf(figures, sizeof figures, ": window %d,%d (black from %d °C; room %.1f °C, hand %.1f °C)\n",
+           choice.window.low, choice.window.high, choice.threshold, choice.room, choice.hand);
+  info << path << figures;
   warn_about_white_files(root, program, out);
 }
 

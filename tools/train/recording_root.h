@@ -27,7 +27,8 @@ std::optional<WindowOption> parse_window_option(const std::string& text);
 // 'TEXT'" (the command line puts "--window: " before it).
 std::string window_option_fault(const std::string& text);
 
-// How recordings are rendered; none until set, and frame files are then refused.
+// How recordings are rendered; none until set, and frame files are then refused. Setting it
+// forgets the windows chosen per root so far.
 void set_recording_window(std::optional<TemperatureWindow> window);
 void set_window_option(const std::optional<WindowOption>& option);
 
