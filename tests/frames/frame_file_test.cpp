@@ -18,6 +18,26 @@ std::string frame_text(const std::string& value, int count = 64, const std::stri
   return line;
 }
 
+// A file of the test's own, removed at its end: two runs of the suite at once never share one.
+class ScratchFile {
+ public:
+  ScratchFile() : path_(::testing::TempDir() + "frames-XXXXXX") {
+    const int made = mkstemp(path_.data());
+    if (made >= 0) close(made);
+  }
+  ~ScratchFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+  void write(const std::string& text) const {
+    FILE* file = fopen(path_.c_str(), "wb");
+    ASSERT_TRUE(file);
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+  }
+
+ private:
+  std::string path_;
+};
+
 TEST(FrameFile, ReadsWhatTheWriterWrites) {
   RawFrame frame;
   for (int n = 0; n < 64; ++n) frame[n] = (n - 32) * 37;  // -1184 .. 1147 quarters, all steps
@@ -57,8 +77,18 @@ TEST(FrameFile, AcceptsWhatOtherToolsWriteWhenItIsUnambiguous) {
   }
 }
 
+// Each refusal names the file and line, in a file and in text already read alike; what is no
+// text of lines, or a spreadsheet's own format, is named for what it is, with what to do.
 TEST(FrameFile, RefusesNamingFileAndLine) {
   const std::string good = frame_text("20") + "\n";
+  const std::string cr = "its lines end in a bare CR (a carriage return without a newline, as "
+                         "classic Mac OS wrote them): make them newlines (mac2unix FILE, of the "
+                         "dos2unix package)";
+  const std::string spreadsheet = ", as a spreadsheet writes where the decimal mark is a comma: "
+                                  "write them comma-separated with a decimal point, 22.25,22,21.75 "
+                                  "(sed 's/,/./g; s/;/,/g' FILE > NEW does)";
+  std::string cr_frames = "# handglow-record\r";
+  for (int n = 0; n < 30; ++n) cr_frames += frame_text("20") + "\r";  // past 4096 bytes
   const struct {
     std::string text;
     std::string message;
@@ -81,13 +111,42 @@ TEST(FrameFile, RefusesNamingFileAndLine) {
        "rec:1: 1e-400 is too close to 0 to be read as a number; the sensor reads steps of 0.25 degrees"},
       {"#" + std::string(5000, 'x') + "\n" + good, "rec:1: the line is longer than 4096 bytes"},
       {"\x1b[2J" + frame_text("20") + "\n", "rec:1: \"\\x1b[2J20\" is not a temperature"},
+      {"# handglow-record\r" + frame_text("20") + "\r", "rec:1: " + cr},
+      {cr_frames, "rec:1: " + cr},
+      {std::string("\xFF\xFE" "2\0" "0\0" "\n\0", 8),
+       "rec:1: UTF-16 text, as Windows PowerShell's > and Notepad's \"Unicode\" write it: save it "
+       "as UTF-8 (iconv -f UTF-16 -t UTF-8 FILE > NEW)"},
+      {good + good + "20,2" + std::string(300, '\0'),
+       "rec:3: NUL bytes where text should be, as a crash or an interrupted copy leaves at a "
+       "file's end: the 2 line(s) before them are whole (head -n 2 FILE > NEW keeps them)"},
+      {good + std::string(8192, '\0'),
+       "rec:2: NUL bytes where text should be, as a crash or an interrupted copy leaves at a "
+       "file's end: the 1 line(s) before them are whole (head -n 1 FILE > NEW keeps them)"},
+      {std::string(100, '\0'),
+       "rec:1: NUL bytes where text should be, as a crash or an interrupted copy leaves at a "
+       "file's end: no whole line comes before them"},
+      {good + frame_text("20,5", 64, ";") + "\n",
+       "rec:2: the values are separated by ';'" + spreadsheet},
+      {frame_text("20.5", 64, ";") + "\n", "rec:1: the values are separated by ';'" + spreadsheet},
+      {frame_text("20,5", 64, "\t") + "\n",
+       "rec:1: the values are separated by blanks and hold decimal commas (22,25)" + spreadsheet},
+      // A comma missing is not taken for a decimal comma.
+      {"20 20," + frame_text("20", 62) + "\n", "rec:1: a frame holds 64 temperatures, this one 63"},
   };
+  ScratchFile file;
   for (const auto& c : cases) {
     try {
       parse_frame_text(c.text, "rec");
       ADD_FAILURE() << "accepted: " << c.text;
     } catch (const FrameFileError& error) {
       EXPECT_EQ(error.what(), c.message);
+    }
+    file.write(c.text);
+    try {
+      read_frame_file(file.path());
+      ADD_FAILURE() << "read: " << c.text;
+    } catch (const FrameFileError& error) {
+      EXPECT_EQ(error.what(), file.path() + c.message.substr(3));
     }
   }
   EXPECT_THROW(read_frame_file("/nonexistent/rec"), FrameFileError);
@@ -140,6 +199,7 @@ TEST(FrameFile, TellsTextFromImagesByContent) {
   EXPECT_FALSE(looks_like_text("\xFF\xD8\xFF\xE0"));
   EXPECT_FALSE(looks_like_text("\x89PNG\r\n\x1A\n"));
   EXPECT_FALSE(looks_like_text(std::string("20,\0", 4)));
+  EXPECT_TRUE(looks_like_text(std::string("\xFF\xFE" "2\0", 4)));  // UTF-16, named by the reader
 }
 
 }  // namespace

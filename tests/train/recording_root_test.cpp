@@ -104,13 +104,22 @@ TEST(RecordingRoot, SkipsAFileItCannotUseNamingTheLine) {
   make_recording_root(dir.path(), 4);
   write_file(dir.file("1/c-cut"), frame_lines(1, 0, 2) + "20,20,20\n" + frame_lines(1, 2, 1));
   write_file(dir.file("2/d-empty"), "");
+  // A recording in UTF-16 and one zeroed by a crash are named for what they are, not as images.
+  write_file(dir.file("3/e-utf16"), std::string("\xFF\xFE" "2\0" "0\0" ",\0", 8));
+  write_file(dir.file("3/f-zeroed"), std::string(4096, '\0'));
   set_recording_window(TemperatureWindow{18, 26});
   const SampleRoot root = read_sample_root(dir.path());
-  EXPECT_EQ(root.samples.size(), 24u);  // nothing of the two
-  ASSERT_EQ(root.skipped_files.size(), 2u);
+  EXPECT_EQ(root.samples.size(), 24u);  // nothing of the four
+  ASSERT_EQ(root.skipped_files.size(), 4u);
   EXPECT_EQ(root.skipped_files[0].path, dir.file("1/c-cut"));
   EXPECT_EQ(root.skipped_files[0].reason, "line 4: a frame holds 64 temperatures, this one 3");
   EXPECT_EQ(root.skipped_files[1].reason, "is empty");
+  EXPECT_EQ(root.skipped_files[2].reason,
+            "line 1: UTF-16 text, as Windows PowerShell's > and Notepad's \"Unicode\" write it: "
+            "save it as UTF-8 (iconv -f UTF-16 -t UTF-8 FILE > NEW)");
+  EXPECT_EQ(root.skipped_files[3].reason,
+            "NUL bytes where its data should be, as a crash or an interrupted copy leaves a file: "
+            "nothing of it can be read");
   // Without a window, text that is no recording is skipped as before: a note in a capture.
   set_recording_window(std::nullopt);
   ScratchDir captures;

@@ -100,11 +100,40 @@ bool LineReader::fill() {
   return got > 0;
 }
 
+std::string text_fault(std::string_view text, int number) {
+  if (number == 1 && (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))) {
+    return "UTF-16 text, as Windows PowerShell's > and Notepad's \"Unicode\" write it: save it as "
+           "UTF-8 (iconv -f UTF-16 -t UTF-8 FILE > NEW)";
+  }
+  if (text.find('\0') != std::string_view::npos) {
+    // What a crash leaves where the file system had given the file its length but not its data.
+    const std::string before = std::to_string(number - 1);
+    return "NUL bytes where text should be, as a crash or an interrupted copy leaves at a file's "
+           "end: " + (number == 1 ? std::string("no whole line comes before them")
+                                  : "the " + before + " line(s) before them are whole (head -n " +
+                                        before + " FILE > NEW keeps them)");
+  }
+  // A carriage return ends a line of CRLF; anywhere else it is a line end of its own.
+  if (const size_t cr = text.find('\r'); cr != std::string_view::npos && cr + 1 < text.size()) {
+    return "its lines end in a bare CR (a carriage return without a newline, as classic Mac OS "
+           "wrote them): make them newlines (mac2unix FILE, of the dos2unix package)";
+  }
+  return "";
+}
+
+void LineReader::check(std::string_view text, int number) const {
+  if (const std::string fault = text_fault(text, number); !fault.empty()) {
+    throw InputError(path_, number, fault);
+  }
+}
+
 bool LineReader::next(std::string& line, bool& whole) {
   for (;;) {
     const size_t newline = buffer_.find('\n', at_);
     const size_t length = (newline == std::string::npos ? buffer_.size() : newline) - at_;
     if (length > max_line_) {
+      // Said for what makes a line so long when it is not text of lines at all.
+      check(std::string_view(buffer_).substr(at_, max_line_ + 1), number_ + 1);
       throw InputError(path_, number_ + 1, "the line is longer than " + std::to_string(max_line_) +
                                                " bytes");
     }
@@ -120,6 +149,7 @@ bool LineReader::next(std::string& line, bool& whole) {
         whole = true;
       }
       ++number_;
+      check(line, number_);
       return true;
     }
   }

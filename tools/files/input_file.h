@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 // "PATH:LINE: WHY", or "PATH: WHY" about the file as a whole (line 0); PATH and WHY printed
@@ -54,19 +55,28 @@ class RegularInput {
   size_t read_ = 0;
 };
 
-// A text file a line at a time, no line longer than max_line bytes.
+// Why a line of a text file (number, from 1) is no text of lines: UTF-16 (the first line), NUL
+// bytes (what a crash leaves) or a bare CR (classic Mac OS line ends), with what to do; "" for
+// text. FILE and NEW in the advice stand for the file and a new one. The first line is the one
+// of its file's first bytes (a byte-order mark).
+std::string text_fault(std::string_view text, int number);
+
+// A text file a line at a time, no line longer than max_line bytes, and text: a line that
+// text_fault finds fault with is refused with that reason.
 class LineReader {
  public:
   LineReader(const std::string& path, size_t max_bytes, size_t max_line,
              const std::string& what_it_holds);
   // The next line without its newline in line; false at the end of the file. whole tells
-  // whether a newline ended it. Throws InputError for a line longer than max_line.
+  // whether a newline ended it. Throws InputError for a line longer than max_line or one that
+  // is not text.
   bool next(std::string& line, bool& whole);
   // The number of the line next() returned last, from 1.
   int number() const { return number_; }
 
  private:
   bool fill();
+  void check(std::string_view text, int number) const;
 
   std::string path_;
   size_t max_line_;

@@ -1,5 +1,6 @@
 #include "frame_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -73,6 +74,25 @@ int quarters_of(std::string_view field, const std::string& name, int line) {
   return static_cast<int>(std::lround(value * 4));
 }
 
+// What a spreadsheet of a country whose decimal mark is a comma writes, told apart from a
+// line of other than 64 values: its values separated by ';' (22,25;22;21,75), or 64 values
+// separated by blanks with decimal commas in them (22,25<tab>22). "" for neither.
+std::string spreadsheet_fault(std::string_view line, const std::vector<std::string_view>& fields) {
+  const char* advice = ": write them comma-separated with a decimal point, 22.25,22,21.75 "
+                       "(sed 's/,/./g; s/;/,/g' FILE > NEW does)";
+  if (line.find(';') != std::string_view::npos) {
+    return std::string("the values are separated by ';', as a spreadsheet writes where the "
+                       "decimal mark is a comma") + advice;
+  }
+  if (fields.size() == kSensorPixels || line.find(',') == std::string_view::npos) return "";
+  // The line's blank-separated words, as they would be read without its commas.
+  std::string blanks_alone(line);
+  std::replace(blanks_alone.begin(), blanks_alone.end(), ',', '.');
+  if (fields_of(blanks_alone).size() != kSensorPixels) return "";
+  return std::string("the values are separated by blanks and hold decimal commas (22,25), as a "
+                     "spreadsheet writes where the decimal mark is a comma") + advice;
+}
+
 }  // namespace
 
 namespace {
@@ -84,6 +104,9 @@ void add_frame_line(std::string_view line, bool whole, int number, const std::st
   line = trim(line.substr(0, line.find('#')));
   if (line.empty()) return;
   const auto fields = fields_of(line);
+  if (const std::string foreign = spreadsheet_fault(line, fields); !foreign.empty()) {
+    fail(name, number, foreign);
+  }
   if (!whole && fields.size() < kSensorPixels) {
     fail(name, number, "the last line is cut short: " + std::to_string(fields.size()) +
                            " of 64 temperatures and no newline");
@@ -112,6 +135,9 @@ std::vector<FrameLine> parse_frame_text(std::string_view text, const std::string
     const bool whole = newline != std::string_view::npos;
     const std::string_view line = text.substr(start, whole ? newline - start : text.size() - start);
     start = whole ? newline + 1 : text.size();
+    // As LineReader reads a file: text first, then its length.
+    const std::string fault = text_fault(line.substr(0, kMaxFrameLine + 1), number);
+    if (!fault.empty()) fail(name, number, fault);
     if (line.size() > kMaxFrameLine) {
       fail(name, number, "the line is longer than " + std::to_string(kMaxFrameLine) + " bytes");
     }
@@ -137,6 +163,8 @@ std::vector<FrameLine> read_frame_file(const std::string& path) {
 
 bool looks_like_text(std::string_view head) {
   if (head.starts_with("\xFF\xD8\xFF") || head.starts_with("\x89PNG")) return false;
+  // UTF-16 text holds NUL bytes; the frame file's reader names it.
+  if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) return true;
   for (const char c : head) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != '\v') return false;

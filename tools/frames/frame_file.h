@@ -35,16 +35,18 @@ constexpr size_t kMaxFrameFileBytes = kMaxFrames * size_t{1024};
 // a count of values other than 64, text that is not a number, a value the sensor's 12-bit
 // register cannot hold (below -512 or above 511.75), a last line cut short (no newline and
 // fewer than 64 values), a file without frames, a line or a file beyond the bounds above, and
-// anything but a regular file (a directory, FIFO or device is never opened for reading). Values between the 0.25 steps are rounded to
-// the nearest; blanks around the values, CRLF line ends and blank-separated values (when a
-// line has no comma) and a UTF-8 byte-order mark are accepted, and '#' starts a comment
-// anywhere on a line.
+// anything but a regular file (a directory, FIFO or device is never opened for reading), what
+// is not text of lines (text_fault) and a spreadsheet's ';' or decimal commas, each named.
+// Values between the 0.25 steps are rounded to the nearest; blanks around the values, CRLF
+// line ends and blank-separated values (when a line has no comma) and a UTF-8 byte-order mark
+// are accepted, and '#' starts a comment anywhere on a line.
 std::vector<FrameLine> read_frame_file(const std::string& path);
 // The same for text already read; name stands for the file in messages.
 std::vector<FrameLine> parse_frame_text(std::string_view text, const std::string& name);
 
 // Whether a file's first bytes are text rather than an image (JPEG or PNG, by their magic
 // numbers): the trainer tells frame files from captured samples by this, not by the name.
+// UTF-16 (by its byte-order mark) counts as text, so that the frame file's reader names it.
 bool looks_like_text(std::string_view head);
 // False for anything but a regular file, which is never opened.
 bool is_frame_file(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -97,7 +98,11 @@ bool read_image_header(int fd, ImageHeader& header, std::string& why) {
   const bool jpeg = got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF;
   const bool png = got == 8 && png_sig_cmp(magic, 0, 8) == 0;
   if (!jpeg && !png) {
-    why = "not a readable image";
+    // A file zeroed by a crash (its length given, its data not yet written) is no image either.
+    const bool zeroed = got > 0 && std::all_of(magic, magic + got, [](unsigned char b) { return b == 0; });
+    why = zeroed ? "NUL bytes where its data should be, as a crash or an interrupted copy leaves a "
+                   "file: nothing of it can be read"
+                 : "not a readable image";
     return false;
   }
   // A stream of its own over a copy of the descriptor, read from the start.

@@ -15,7 +15,8 @@ struct ImageHeader {
 };
 
 // The header of the JPEG or PNG file open as fd (read from its start); false, with why set,
-// for a file that is neither or whose header is damaged.
+// for a file that is neither (one that starts with NUL bytes is said to) or whose header is
+// damaged.
 bool read_image_header(int fd, ImageHeader& header, std::string& why);
 
 // Whether a JPEG file's bytes hold its end-of-image marker (FF D9) after its last scan, as
