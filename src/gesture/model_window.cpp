@@ -37,6 +37,10 @@ int parse_window_record(const std::string& text, int* low, int* high) {
 
 namespace {
 
+// A record names one window for each session the model was trained on, up to 12 bytes each:
+// this holds thousands, and a record of another tool's beyond it counts as none.
+constexpr size_t kMaxRecord = 64 * 1024;
+
 // The record's text, empty for none.
 std::string record_text(const tflite::FlatBufferModel& flat) {
   const tflite::Model* model = flat.GetModel();
@@ -50,7 +54,7 @@ std::string record_text(const tflite::FlatBufferModel& flat) {
     }
     if (entry->buffer() >= model->buffers()->size()) return "";
     const tflite::Buffer* buffer = model->buffers()->Get(entry->buffer());
-    if (buffer == nullptr || buffer->data() == nullptr || buffer->data()->size() > 256) {
+    if (buffer == nullptr || buffer->data() == nullptr || buffer->data()->size() > kMaxRecord) {
       return "";
     }
     return std::string(reinterpret_cast<const char*>(buffer->data()->data()),

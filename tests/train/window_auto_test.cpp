@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "frame_variation.h"
+#include "model_window.h"
+#include "probe_models.h"
 #include "process.h"
 #include "recording_root.h"
 #include "sample_images.h"
@@ -283,6 +285,24 @@ TEST(WindowAuto, TheModelRecordsItsWindowAndEvalWarnsAboutAnother) {
   EXPECT_EQ(train_reversed.status, 0) << train_reversed.err;
   EXPECT_NE(train_reversed.err.find("handglow-train: warning: the window 25,16 is reversed"),
             std::string::npos) << train_reversed.err;
+}
+
+// A model of many sessions records each one's window; however many, the record is read.
+TEST(WindowAuto, TheRecordOfManySessionsIsRead) {
+  ScratchDir dir;
+  write_session_root(dir.file("cool"), Room::cool, 40, 1);
+  std::string record = "auto";
+  for (int session = 0; session < 60; ++session) record += session % 2 ? " 23,29" : " 19,25";
+  const std::string model = dir.file("m.tflite");
+  TfliteModel written = class_model();
+  written.add_metadata(kWindowMetadataName, record);
+  ASSERT_TRUE(written.write(model));
+  const Finished fixed = run_command({HANDGLOW_EVAL_BIN, model, dir.file("cool"), "--window=19,25"});
+  ASSERT_EQ(fixed.status, 0) << fixed.err;
+  EXPECT_NE(fixed.out.find("trained over the window: each session's own, chosen by "
+                           "handglow-window's rule (--window=auto)\n"), std::string::npos)
+      << fixed.out;
+  EXPECT_NE(fixed.err.find("score it with --window=auto"), std::string::npos) << fixed.err;
 }
 
 // Two sessions of one room: --near=auto bounds a model of shapes as --near=2 does, fold models
