@@ -63,6 +63,7 @@ TEST(FrameFile, AcceptsWhatOtherToolsWriteWhenItIsUnambiguous) {
       {frame_text("22.374") + "\n", 89},
       {frame_text("22.376") + "\n", 90},
       {frame_text("22", 64, " , ") + "\r\n", 88},   // blanks around commas, CRLF
+      {frame_text("22") + "\r\r\n", 88},             // CRLF made CRLF again
       {frame_text("+22.5", 64, ",\t") + ",\n", 90}, // a sign, tabs, a trailing comma
       {frame_text("22.5", 64, "  ") + "  # blank-separated\n", 90},
       {"  " + frame_text("-0.1") + "\n", 0},

@@ -113,8 +113,11 @@ std::string text_fault(std::string_view text, int number) {
                                   : "the " + before + " line(s) before them are whole (head -n " +
                                         before + " FILE > NEW keeps them)");
   }
-  // A carriage return ends a line of CRLF; anywhere else it is a line end of its own.
-  if (const size_t cr = text.find('\r'); cr != std::string_view::npos && cr + 1 < text.size()) {
+  // Carriage returns end a line of CRLF (two of them when CRLF was made of CRLF again); one
+  // with text after it is a line end of its own.
+  const size_t last_text = text.find_last_not_of('\r');
+  if (last_text != std::string_view::npos &&
+      text.substr(0, last_text).find('\r') != std::string_view::npos) {
     return "its lines end in a bare CR (a carriage return without a newline, as classic Mac OS "
            "wrote them): make them newlines (mac2unix FILE, of the dos2unix package)";
   }
