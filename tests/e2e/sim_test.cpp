@@ -113,6 +113,37 @@ TEST(Sim, GivesTheProgramADisplayOfItsOwn) {
   EXPECT_NE(kill(server, 0), 0) << "the X server still runs";
 }
 
+// Without XDG_RUNTIME_DIR, the program's runtime directory is made in TMPDIR, or in /tmp where
+// TMPDIR is unset or empty (as mktemp reads it); one that cannot be made there is said to be.
+TEST(Sim, MakesTheRuntimeDirectoryInTmpdir) {
+  ScratchDir dir;
+  const struct {
+    std::vector<std::string> tmpdir;  // env's words that set it
+    std::string parent;               // where the directory is made; empty: refused
+  } cases[] = {
+      {{"-u", "TMPDIR"}, "/tmp"},
+      {{"TMPDIR="}, "/tmp"},
+      {{"TMPDIR=" + dir.path()}, dir.path()},
+      {{"TMPDIR=" + dir.file("missing")}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> line{"env", "-u", "XDG_RUNTIME_DIR"};
+    line.insert(line.end(), c.tmpdir.begin(), c.tmpdir.end());
+    for (const std::string& word : sim_command({}, {"sh", "-c", "echo \"$XDG_RUNTIME_DIR\""})) {
+      line.push_back(word);
+    }
+    const Finished run = run_command(line);
+    if (c.parent.empty()) {
+      EXPECT_EQ(run.status, 1) << c.tmpdir[0];
+      EXPECT_EQ(run.err, "handglow-sim: cannot make a runtime directory in " + dir.file("missing") +
+                             ": No such file or directory\n");
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << c.tmpdir[0] << ": " << run.err;
+    EXPECT_TRUE(run.out.starts_with(c.parent + "/handglow-sim-runtime-")) << c.tmpdir[0] << ": " << run.out;
+  }
+}
+
 // --keys: a capture started by a key typed after a chosen frame read holds only frames from
 // that read on. The sequence is cold until read 30 and hot from there.
 // Frames 0 to 28 of the scene are cold, frame 29 on hot: a key typed before frame 29 was read

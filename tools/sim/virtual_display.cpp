@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "temporary_directory.h"
+
 extern char** environ;
 
 namespace {
@@ -77,9 +79,10 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 RuntimeDir::RuntimeDir() {
-  std::string pattern = std::filesystem::temp_directory_path() / "handglow-sim-runtime-XXXXXX";
+  const std::string dir = temporary_directory();
+  std::string pattern = dir + "/handglow-sim-runtime-XXXXXX";
   if (!mkdtemp(pattern.data())) {
-    throw std::runtime_error("cannot make a runtime directory: " + std::string(strerror(errno)));
+    throw std::runtime_error("cannot make a runtime directory in " + dir + ": " + strerror(errno));
   }
   path_ = pattern;
 }
