@@ -52,6 +52,17 @@ message=$(cd /dev && "$dev" true 2>&1) || status=$?
 expect "a current directory in the host's /dev is refused" "$status" 2
 expect "  saying whose it is" "${message%%;*}" \
   "scripts/dev: the current directory /dev is in the host's /dev, which the environment sees read-only"
+# Where the environment is kept, on a host that needs it: a home not set, or set to nothing, is
+# refused, not taken for /.cache (nor a shell's error).
+if "$dev" test -e /etc/handglow-packages; then
+  for home in "-u HOME" "HOME="; do
+    status=0
+    message=$(env -u HANDGLOW_CACHE -u XDG_CACHE_HOME $home "$dev" true 2>&1) || status=$?
+    expect "scripts/dev with $home is refused" "$status" 2
+    expect "  saying why" "$message" \
+      "scripts/dev: HOME is not set, nor HANDGLOW_CACHE or XDG_CACHE_HOME: the environment has no place to be kept (see scripts/dev --help)"
+  done
+fi
 # The host's /dev inside: devices work, but no node is made, replaced or removed there.
 probe=/dev/.handglow-dev-paths-$$
 expect "/dev's devices can be written inside" "$("$dev" sh -c 'echo x >/dev/null && head -c 2 /dev/zero | wc -c')" 2
