@@ -276,6 +276,10 @@ TEST(HandScript, ReadsStepsAndRefusesWhatItCannotUse) {
       {"left 10 -1\n", ":1: \"-1\" is no count of frames"},
       {"none 5\nleft 10 2 9\n", ":2: a step is POSE HOLD [MOVE]"},
       {"# nothing\n", ": holds no step"},
+      {"left 2000000000\n", ":1: the script comes to more than 1000000 frames here, more than a "
+       "day at the sensor's 10 a second"},
+      {"left 500000\nright 499997 0\nnone 1 3\n", ":3: the script comes to more than 1000000 "
+       "frames here, more than a day at the sensor's 10 a second"},
   };
   for (const auto& b : bad) {
     try {

@@ -282,6 +282,7 @@ std::vector<HandStep> read_hand_script(const std::string& path) {
   // A step a line of a few words: a megabyte is some 100000 steps.
   LineReader in(path, 1 << 20, kMaxFrameLine, "a hand script");
   std::vector<HandStep> steps;
+  uint64_t frames = 0;
   std::string text;
   bool whole = false;
   while (in.next(text, whole)) {
@@ -301,6 +302,13 @@ std::vector<HandStep> read_hand_script(const std::string& path) {
     }
     if (fields.size() == 3 && !read_count(fields[2], &step.move)) {
       scene_file_error(path, number, "\"" + fields[2] + "\" is no count of frames");
+    }
+    // Every frame is rendered before the program starts: a count mistyped by a few digits
+    // would take hours and all the memory there is.
+    frames += static_cast<uint64_t>(step.hold) + static_cast<uint64_t>(step.move);
+    if (frames > kMaxHandFrames) {
+      scene_file_error(path, number, "the script comes to more than " + std::to_string(kMaxHandFrames) +
+                                         " frames here, more than a day at the sensor's 10 a second");
     }
     steps.push_back(step);
   }

@@ -58,6 +58,10 @@ struct HandConditions {
 // naming what it cannot use.
 HandConditions parse_hand_conditions(const std::string& text);
 
+// The most frames a hand script may come to (its moves and holds), all rendered at the start:
+// 512 MB of frames.
+constexpr uint64_t kMaxHandFrames = 1000000;
+
 // Reads a hand script: a step a line, "POSE HOLD [MOVE]", POSE a name (left, centre, right,
 // none, raised, lowered, open, fist, two, point) or a place's class number 0 to 5, HOLD and
 // MOVE counts of frames (MOVE 3 when not given). Blank lines and text after '#' are skipped.
