@@ -38,6 +38,21 @@ TEST(Sim, EmulatesTheFramebuffer) {
   EXPECT_EQ(absent.err, "open /dev/fb0: No such file or directory\n");
 }
 
+// A bus log that loses lines (here on a full disk) is said to, and fails a run that would
+// otherwise succeed; a program's own failure keeps its status.
+TEST(Sim, SaysABusLogThatCannotBeWritten) {
+  const struct {
+    std::string after_probe;
+    int status;
+  } cases[] = {{"exit 0", 1}, {"exit 3", 3}};
+  for (const auto& c : cases) {
+    const Finished run = sim({"--bus-log=/dev/full"}, {"sh", "-c", "\"$0\"; " + c.after_probe, fb_probe_bin()});
+    EXPECT_EQ(run.status, c.status) << c.after_probe;
+    EXPECT_EQ(run.out, "800 480\n");
+    EXPECT_EQ(run.err, "handglow-sim: --bus-log: /dev/full: No space left on device; the bus log stops here\n");
+  }
+}
+
 TEST(Sim, ExitsWithTheProgramsStatus) {
   EXPECT_EQ(sim({}, {"sh", "-c", "exit 7"}).status, 7);
   EXPECT_EQ(sim({}, {"sh", "-c", "kill -KILL $$"}).status, 128 + 9);

@@ -15,10 +15,19 @@ class BusLog {
   BusLog(const BusLog&) = delete;
   BusLog& operator=(const BusLog&) = delete;
 
+  // A line that cannot be written (a full disk) is said once on standard error; the log stops
+  // there.
   void record(const std::string& line);
+  // Closes the file, after which nothing is recorded: false when the log lost lines or could
+  // not be closed whole.
+  bool close();
 
  private:
+  void fail();  // under mutex_
+
   std::mutex mutex_;
+  std::string path_;
   FILE* file_ = nullptr;
   bool times_ = false;
+  bool failed_ = false;
 };

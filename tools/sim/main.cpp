@@ -164,7 +164,10 @@ int main(int argc, char** argv) {
     return kBadUsage;
   }
   try {
-    return run(options, *log);
+    const int status = run(options, *log);
+    // A bus log asked for and lost in part fails a run that would otherwise succeed.
+    if (!log->close() && status == 0) return 1;
+    return status;
   } catch (const std::runtime_error& error) {
     fprintf(stderr, "handglow-sim: %s\n", error.what());
     return 1;

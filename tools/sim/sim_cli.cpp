@@ -19,7 +19,8 @@ const cli::HelpLayout kLayout{
     .description = "Runs COMMAND with an emulated AMG8833 on /dev/i2c-0 and a framebuffer on /dev/fb0.\n",
     .footer = "\n"
               "Exits with COMMAND's status; a COMMAND ended by signal N gives 128+N; 127 when COMMAND\n"
-              "cannot be run, 2 for a refused option, 1 when the emulation cannot be set up.\n",
+              "cannot be run, 2 for a refused option, 1 when the emulation cannot be set up or\n"
+              "the bus log lost lines.\n",
     .column = 25,
     .help = "show this text",
     .headings = {{"Faults", "Faults (SPAN: K is frame read K and all after it, K-L reads K to L; the start-up frame\n"
