@@ -220,6 +220,9 @@ TEST(HandConditions, ReadsNamedValuesAndRefusesTheRest) {
                      "warmth, noise, offsets, arm, x, y, wander, depth, heat, rise, fingers, rim, "
                      "walk, wrist, board"},
       {"walk=2", "walk=2: a number from 0 to 1 expected"},
+      {"", "NAME=VALUE,... expected, not nothing"},
+      {"objects=1.5", "objects=1.5: a whole number from 0 to 10 expected"},
+      {"board=0.5", "board=0.5: a whole number from 0 to 1000000000 expected"},
   };
   for (const auto& b : bad) {
     try {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iomanip>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -221,15 +222,28 @@ bool read_count(const std::string& word, int* count) {
   return used == word.size() && *count >= 0;
 }
 
+[[noreturn]] void out_of_range(const std::string& name, const std::string& text, const char* what,
+                               double low, double high) {
+  std::ostringstream why;
+  why << std::setprecision(10) << name << "=" << text << ": " << what << " from " << low << " to "
+      << high << " expected";
+  throw std::runtime_error(why.str());
+}
+
 double read_value(const std::string& name, const std::string& text, double low, double high) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
       !(value >= low && value <= high)) {
-    std::ostringstream why;
-    why << name << "=" << text << ": a number from " << low << " to " << high << " expected";
-    throw std::runtime_error(why.str());
+    out_of_range(name, text, "a number", low, high);
   }
+  return value;
+}
+
+// A count: a fraction would be cut off without a word.
+double read_whole(const std::string& name, const std::string& text, double low, double high) {
+  const double value = read_value(name, text, low, high);
+  if (value != std::floor(value)) out_of_range(name, text, "a whole number", low, high);
   return value;
 }
 
@@ -242,6 +256,8 @@ bool read_switch(const std::string& name, const std::string& text) {
 
 HandConditions parse_hand_conditions(const std::string& text) {
   HandConditions c;
+  // Nothing given is no condition set: an empty variable's mistake, not the defaults asked for.
+  if (text.empty()) throw std::runtime_error("NAME=VALUE,... expected, not nothing");
   std::istringstream items(text);
   for (std::string item; std::getline(items, item, ',');) {
     const size_t equals = item.find('=');
@@ -253,7 +269,7 @@ HandConditions parse_hand_conditions(const std::string& text) {
     else if (name == "size") c.size = read_value(name, value, 1, 20);
     else if (name == "tilt") c.tilt = read_value(name, value, 0, 90);
     else if (name == "sway") c.sway = read_value(name, value, 0, 5);
-    else if (name == "objects") c.objects = static_cast<int>(read_value(name, value, 0, 10));
+    else if (name == "objects") c.objects = static_cast<int>(read_whole(name, value, 0, 10));
     else if (name == "warmth") c.warmth = read_value(name, value, 0, 60);
     else if (name == "noise") c.noise = read_value(name, value, 0, 5);
     else if (name == "offsets") c.offsets = read_value(name, value, 0, 5);
@@ -268,7 +284,7 @@ HandConditions parse_hand_conditions(const std::string& text) {
     else if (name == "rim") c.rim = read_value(name, value, 0, 20);
     else if (name == "walk") c.walk = read_value(name, value, 0, 1);
     else if (name == "wrist") c.wrist = read_value(name, value, 0, 1);
-    else if (name == "board") c.board = static_cast<uint64_t>(read_value(name, value, 0, 1e9));
+    else if (name == "board") c.board = static_cast<uint64_t>(read_whole(name, value, 0, 1e9));
     else {
       throw std::runtime_error("\"" + item + "\" is none of room, drift, hand, size, tilt, sway, "
                                "objects, warmth, noise, offsets, arm, x, y, wander, depth, heat, "
