@@ -161,6 +161,24 @@ else
   failures=$((failures + 1))
 fi
 
+# A build stopped by a TERM (here a stand-in cmake that builds for ever) leaves no file in TMPDIR.
+scratch=$(mktemp -d)
+mkdir "$scratch/tmp"
+setsid env TMPDIR="$scratch/tmp" script_name=scripts/x started="$scratch/started" bash -c \
+  'cmake() { : >"$started"; while :; do :; done; }; source scripts/lib/build.sh; build_targets "$1" handglow' \
+  _ "$scratch" 2>/dev/null &
+builder=$!
+until [ -e "$scratch/started" ] || ! kill -0 "$builder" 2>/dev/null; do sleep 0.05; done
+kill -TERM -- -"$builder"
+wait "$builder"
+if [ -z "$(ls -A "$scratch/tmp")" ]; then
+  echo "ok: a build stopped midway leaves no temporary file"
+else
+  echo "FAILED: a build stopped midway left in TMPDIR: $(ls -A "$scratch/tmp")"
+  failures=$((failures + 1))
+fi
+rm -rf "$scratch"
+
 # What the README's check relies on: arguments that are fine stop there with status 0.
 check 0 "" HANDGLOW_CHECK_ARGS=1 scripts/fuzz 20 1
 check 0 "" HANDGLOW_CHECK_ARGS=1 scripts/test --arch armhf -R Startup
