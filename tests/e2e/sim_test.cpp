@@ -4,6 +4,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -65,6 +66,22 @@ TEST(Sim, ExitsWithTheProgramsStatus) {
                            "; exec sleep 30' & sim=$!; until [ -e " + started +
                            " ]; do sleep 0.01; done; kill -TERM $sim; wait $sim";
   EXPECT_EQ(run_command({"sh", "-c", line}).status, 128 + 15);
+}
+
+// Ctrl-C while --xvfb's X server starts (a stand-in that waits) ends the run by it, as it
+// would later: the server it also reaches does not start, and that is no fault to report.
+TEST(Sim, EndsByACtrlCWhileTheXServerStarts) {
+  ScratchDir dir;
+  const std::string started = dir.file("started");
+  write_file(dir.file("Xvfb"), "#!/bin/sh\ntouch " + started + "\nexec sleep 30\n");
+  ASSERT_EQ(chmod(dir.file("Xvfb").c_str(), 0755), 0);
+  // A process group of its own, so that the signal goes to the group as a terminal's does.
+  const std::string line = "PATH=" + dir.path() + ":$PATH setsid " + sim_bin() +
+                           " --xvfb -- true & sim=$!; until [ -e " + started +
+                           " ]; do sleep 0.01; done; kill -INT -$sim; wait $sim";
+  const Finished run = run_command({"sh", "-c", line});
+  EXPECT_EQ(run.status, 128 + 2);
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(Sim, RefusesBadOptionsBeforeStartingAnything) {

@@ -169,6 +169,8 @@ int main(int argc, char** argv) {
     if (!log->close() && status == 0) return 1;
     return status;
   } catch (const std::runtime_error& error) {
+    // Ctrl-C reaches the X server too, which then fails to start: the signal ends the run.
+    if (early_signal) return 128 + early_signal;
     fprintf(stderr, "handglow-sim: %s\n", error.what());
     return 1;
   }
