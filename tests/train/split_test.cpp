@@ -89,6 +89,26 @@ TEST(TimeSplit, HoldsOutTheLatestStretchWithoutCopiesInTraining) {
             std::vector<std::string>{"a/3 (100 samples)"});
 }
 
+// A --validation of a half or more can give the latest stretch most copies of every silhouette
+// of a class; the class still trains on one, or the model would never recognise it.
+TEST(TimeSplit, NeverLeavesAClassWithoutTrainingSamples) {
+  const struct {
+    std::vector<std::pair<int, int>> runs;
+    double fraction;
+  } cases[] = {
+      {{{1, 10}}, 0.5},                          // one silhouette, a tie
+      {{{1, 3}}, 0.7},                           // one silhouette, most of it late
+      {{{1, 1}, {2, 1}, {1, 1}, {2, 1}}, 0.5},   // two silhouettes, each half late
+  };
+  for (const auto& c : cases) {
+    const std::vector<Sample> samples = samples_of({{0, 0, c.runs}, {1, 0, {{50, 5}, {51, 5}}}});
+    const Split split = time_split(samples, silhouette_numbers(samples), c.fraction);
+    const auto classes = describe_split(samples, silhouette_numbers(samples), split);
+    EXPECT_GT(classes[0].train, 0) << c.runs.size() << " run(s), " << c.fraction;
+    EXPECT_EQ(classes[0].samples, classes[0].train + classes[0].validation);
+  }
+}
+
 // Leaving each session out: a fold per session validates its samples of every class that
 // another session holds too, whatever copies training has of them; a class of one session is
 // validated on its latest stretch, never held out whole.

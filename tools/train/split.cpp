@@ -72,10 +72,26 @@ Split without_copies_across(const std::vector<Sample>& samples, const std::vecto
     auto& [trained, validated] = copies[{samples[i].label, numbers[i]}];
     ++(held[i] ? validated : trained);
   }
+  // A class whose every silhouette has most of its copies among the latest (a --validation of
+  // a half or more) would train on nothing and never be recognised: its silhouette with the
+  // most copies in training stays there, the first of them on a tie.
+  std::set<int> trained_classes;
+  for (const auto& [key, count] : copies) {
+    if (count.second < count.first) trained_classes.insert(key.first);
+  }
+  std::map<int, std::pair<int, int>> kept;  // per class left untrained: trained copies, silhouette
+  for (const auto& [key, count] : copies) {
+    if (trained_classes.count(key.first)) continue;
+    const auto [at, added] = kept.emplace(key.first, std::pair{count.first, key.second});
+    if (!added && count.first > at->second.first) at->second = {count.first, key.second};
+  }
   Split split;
   for (size_t i = 0; i < samples.size(); ++i) {
     const auto& [trained, validated] = copies[{samples[i].label, numbers[i]}];
-    (validated >= trained ? split.validation : split.train).push_back(static_cast<int>(i));
+    const auto stays = kept.find(samples[i].label);
+    const bool validates = validated >= trained &&
+                           !(stays != kept.end() && stays->second.second == numbers[i]);
+    (validates ? split.validation : split.train).push_back(static_cast<int>(i));
   }
   return split;
 }

@@ -24,7 +24,8 @@ std::vector<int> silhouette_numbers(const std::vector<Sample>& samples);
 // Holds out the last round(fraction * n) samples that each session wrote of each class, never
 // all of them. Identical silhouettes never lie on both sides: each distinct silhouette of a
 // class goes to the side that holds most of its copies (validation on a tie), all sessions
-// counted together.
+// counted together; a class that this would leave without a training sample keeps its
+// silhouette of the most training copies in training.
 Split time_split(const std::vector<Sample>& samples, const std::vector<int>& numbers,
                  double fraction);
 
