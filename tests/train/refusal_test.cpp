@@ -223,4 +223,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "handglow-eval: expected a model and a sample root"}),
     [](const ::testing::TestParamInfo<Refusal>& test) { return test.param.name; });
 
+// Found only after every fold had trained, a temporary directory that takes no file would
+// waste them all.
+TEST(TrainFoldFiles, AMissingTemporaryDirectoryIsRefusedBeforeTraining) {
+  ScratchDir dir;
+  write_blob_root(dir.file("a"), 3, 1, 21);
+  write_blob_root(dir.file("b"), 3, 2, 25);
+  const Finished run = run_command({"/usr/bin/env", "TMPDIR=" + dir.file("none"), kTrain,
+                                    dir.file("a"), dir.file("b"), dir.file("m.tflite")});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("handglow-train: cannot write the held-out sessions' models in the "
+                         "temporary directory " + dir.file("none") +
+                         ": No such file or directory; set TMPDIR to a directory that takes "
+                         "files, or keep them with --fold-models=DIR\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find("epoch"), std::string::npos) << "it trained:\n" << run.out;
+}
+
 }  // namespace

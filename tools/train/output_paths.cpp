@@ -1,5 +1,7 @@
 #include "output_paths.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -41,10 +43,27 @@ std::string fold_model_path(const std::string& dir, int session) {
   return (fs::path(dir) / ("fold-" + std::to_string(session + 1) + ".tflite")).string();
 }
 
+std::string fold_file_path(const std::string& fold_models, int session) {
+  if (!fold_models.empty()) return fold_model_path(fold_models, session);
+  fs::path dir;
+  try {
+    dir = fs::temp_directory_path();
+  } catch (const fs::filesystem_error& e) {
+    throw OutputRefused("cannot write the held-out sessions' models in the temporary directory " +
+                        printable(e.path1().string()) + ": " + e.code().message() +
+                        "; set TMPDIR to a directory that takes files, or keep them with "
+                        "--fold-models=DIR");
+  }
+  return (dir / ("handglow-train-" + std::to_string(getpid()) + "-fold.tflite")).string();
+}
+
 void check_train_outputs(const std::string& model, const std::string& picture,
-                         const std::vector<std::string>& roots, const std::string& fold_models) {
+                         const std::vector<std::string>& roots, const std::string& fold_models,
+                         bool leaves_sessions_out) {
   check_output(model);
   check_output(picture);
+  // Found wanting only once every fold has trained, it would waste them all.
+  if (leaves_sessions_out && fold_models.empty()) check_output(fold_file_path("", 0));
   if (same_place(model, picture)) {
     throw OutputRefused("cannot write " + printable(model) +
                         ": the model and its picture (--png) need two different paths");

@@ -1,7 +1,5 @@
 #include "sessions_left_out.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -103,14 +101,6 @@ std::string classes_of_one_session(const SampleRoot& root) {
          (count == 1 ? "it" : "them") + " in a second session";
 }
 
-// Where a fold's model is written: kept in --fold-models, else a temporary file.
-std::string fold_file_path(const TrainOptions& options, int session) {
-  if (!options.fold_models.empty()) return fold_model_path(options.fold_models, session);
-  return (std::filesystem::temp_directory_path() /
-          ("handglow-train-" + std::to_string(getpid()) + "-fold.tflite"))
-      .string();
-}
-
 // The written model of a run leaving sessions out: every sample, the epochs the folds kept, the
 // folds' calibration; its training's history. A model that has lost a class is trained again
 // (lost_class.h).
@@ -171,7 +161,7 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
     for (GestureNet& net : nets[k].nets) divide_logits(net, temperature);
     unbound.merge(judged_by(nets[k].nets, root.samples, folds[k].split.validation));
     bound_to_training(nets[k].nets, root, folds[k].split.train, options);
-    const std::string path = fold_file_path(options, folds[k].session);
+    const std::string path = fold_file_path(options.fold_models, folds[k].session);
     PendingFile fold_file(path);
     const std::string& session = root.sessions[folds[k].session];
     const Check check = write_model(nets[k].nets, root, folds[k].split.validation,

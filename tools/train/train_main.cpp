@@ -28,7 +28,8 @@
 namespace {
 
 int run(TrainOptions options) {
-  check_train_outputs(options.output, options.png, options.roots, options.fold_models);
+  check_train_outputs(options.output, options.png, options.roots, options.fold_models,
+                      options.split == SplitKind::session && options.roots.size() > 1);
   set_window_option(options.window);
   if (const auto warning = training_window_warning(options.window)) {
     std::cerr << kProgram << ": warning: " << *warning << "\n";
