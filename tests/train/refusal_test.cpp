@@ -48,6 +48,10 @@ class TrainRefusal : public ::testing::TestWithParam<Refusal> {
     std::filesystem::remove_all(dir_->file("only_1/0"));
     std::filesystem::create_directory(dir_->file("fm"));
     std::filesystem::create_directory(dir_->file("fold-2.tflite"));
+    // A link among the samples to a model elsewhere: the rename would put the model there.
+    write_blob_root(dir_->file("linked"), 3, 2, 27);
+    write_file(dir_->file("elsewhere.tflite"), "an older model");
+    std::filesystem::create_symlink(dir_->file("elsewhere.tflite"), dir_->file("linked/1/link.tflite"));
   }
   static void TearDownTestSuite() { delete dir_; }
 
@@ -143,6 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"FoldModelsAmongTheSamples",
                 {kTrain, "DIR/two", "DIR/good", "DIR/m.tflite", "--fold-models=DIR/good/../two/1"}, 1,
                 "handglow-train: cannot write DIR/good/../two/1/fold-1.tflite: it lies in DIR/two/1, "
+                "a class directory of the samples; write it elsewhere"},
+        Refusal{"ModelThroughALinkAmongTheSamples",
+                {kTrain, "DIR/linked", "DIR/linked/1/link.tflite", "--png=DIR/m.png"}, 1,
+                "handglow-train: cannot write DIR/linked/1/link.tflite: it lies in DIR/linked/1, "
                 "a class directory of the samples; write it elsewhere"},
         Refusal{"FoldModelIsADirectory",
                 {kTrain, "DIR/two", "DIR/good", "DIR/m.tflite", "--fold-models=DIR"}, 1,

@@ -14,11 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The directory a path's file lies in, its links resolved as far as they exist.
+// The directory a path's file will lie in, its links resolved as far as they exist: a link at
+// the path itself is not followed, as the rename that writes the file replaces the link.
 fs::path directory_of(const std::string& path) {
   std::error_code error;
-  const fs::path absolute = fs::weakly_canonical(fs::absolute(path, error), error);
-  return absolute.parent_path();
+  return fs::weakly_canonical(fs::absolute(path, error).parent_path(), error);
 }
 
 void check_not_among_samples(const std::string& path, const std::vector<std::string>& roots) {
