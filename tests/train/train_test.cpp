@@ -1,7 +1,9 @@
 // handglow-train on a small root of blob silhouettes, then its model under TensorFlow Lite,
 // the program's own model set-up and handglow-eval.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <tensorflow/lite/interpreter.h>
 #include <tensorflow/lite/interpreter_builder.h>
@@ -9,6 +11,7 @@
 #include <tensorflow/lite/model_builder.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <numeric>
@@ -574,6 +577,50 @@ TEST(TrainSignals, HangupEndsATrainingUnlessIgnoredAtItsStartAndTakesItsTemporar
     }
     EXPECT_EQ(left, std::vector<std::string>{});
   }
+}
+
+// The fold models kept by --fold-models match the model: a training ended while the model
+// written trains leaves the fold models of the run before, and takes its temporary files.
+// Its output is a pipe read up to that training's start and then no more, so that the
+// training stops in it at its next full pipe, still training, when SIGTERM comes.
+TEST(TrainSignals, AnEndedTrainingKeepsTheFoldModelsOfTheRunBefore) {
+  ScratchDir dir;
+  write_blob_root(dir.file("a"), 10, 2, 43);
+  write_blob_root(dir.file("b"), 10, 2, 44);
+  std::filesystem::create_directory(dir.file("folds"));
+  write_file(dir.file("folds/fold-1.tflite"), "an older fold model");
+  ASSERT_EQ(mkfifo(dir.file("out").c_str(), 0600), 0);
+  // Open before the training, which waits for a reader to open its output.
+  const int reading = open(dir.file("out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reading, 0);
+  const pid_t pid = spawn_process({HANDGLOW_TRAIN_BIN, dir.file("a"), dir.file("b"),
+                                   dir.file("m.tflite"), "--fold-models=" + dir.file("folds"),
+                                   "--epochs=3000", "--threads=1"},
+                                  dir.path(), dir.file("out"), dir.file("err"), "");
+  ASSERT_EQ(fcntl(reading, F_SETFL, 0), 0);
+  FILE* out = fdopen(reading, "r");
+  ASSERT_NE(out, nullptr);
+  std::string text;
+  char line[1024];
+  while (text.find("the model written: trained on all") == std::string::npos &&
+         fgets(line, sizeof line, out)) {
+    text += line;
+  }
+  EXPECT_NE(text.find("the model written: trained on all"), std::string::npos)
+      << text << read_file(dir.file("err"));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  fclose(out);
+  EXPECT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_TRUE(read_file(dir.file("folds/fold-1.tflite")) == "an older fold model")
+      << "fold-1.tflite replaced";
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("folds"))) {
+    written.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(written, std::vector<std::string>{"fold-1.tflite"});
+  EXPECT_FALSE(std::filesystem::exists(dir.file("m.tflite")));
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ std::string make_temporary(const std::string& path) {
 
 // The temporary names of the pending files, where a signal handler can read them without
 // allocating: a name is written before its slot is marked taken.
-constexpr int kPendingSlots = 32;
+// The model, its picture and a fold model for each session of a training that keeps them.
+constexpr int kPendingSlots = 256;
 char pending_names[kPendingSlots][PATH_MAX];
 std::atomic<bool> pending_reserved[kPendingSlots];  // claimed by a PendingFile
 std::atomic<bool> pending_taken[kPendingSlots];     // holding a name to remove

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -155,6 +156,9 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   }
   const double temperature = calibrate(nets, root, folds, options);
 
+  // Committed with the model, once it is whole: a run that fails or is ended before then leaves
+  // the fold models of the run before, which match the model it left.
+  std::vector<std::unique_ptr<PendingFile>> kept_folds;
   ConfusionMatrix pooled, unbound;
   std::vector<std::pair<std::string, ConfusionMatrix>> per_session;
   for (size_t k = 0; k < folds.size(); ++k) {
@@ -162,11 +166,11 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
     unbound.merge(judged_by(nets[k].nets, root.samples, folds[k].split.validation));
     bound_to_training(nets[k].nets, root, folds[k].split.train, options);
     const std::string path = fold_file_path(options.fold_models, folds[k].session);
-    PendingFile fold_file(path);
+    auto fold_file = std::make_unique<PendingFile>(path);
     const std::string& session = root.sessions[folds[k].session];
     const Check check = write_model(nets[k].nets, root, folds[k].split.validation,
-                                    "held-out samples of " + session, fold_file, path);
-    if (!options.fold_models.empty()) fold_file.commit();
+                                    "held-out samples of " + session, *fold_file, path);
+    if (!options.fold_models.empty()) kept_folds.push_back(std::move(fold_file));
     per_session.emplace_back(
         folds[k].latest_only ? session + " (its latest samples)" : session,
         check.judged);
@@ -213,5 +217,6 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   }
   model_file.commit();
   picture_file.commit();
+  for (const auto& fold_file : kept_folds) fold_file->commit();
   return 0;
 }
