@@ -247,6 +247,10 @@ TEST(TrainFoldFiles, AMissingTemporaryDirectoryIsRefusedBeforeTraining) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.out.find("epoch"), std::string::npos) << "it trained:\n" << run.out;
+  // An empty TMPDIR is no setting, as for mktemp: /tmp takes them.
+  const Finished unset = run_command({"/usr/bin/env", "TMPDIR=", kTrain, dir.file("a"), dir.file("b"),
+                                      dir.file("m.tflite"), "--epochs=1", "--threads=1"});
+  EXPECT_EQ(unset.status, 0) << unset.err;
 }
 
 }  // namespace

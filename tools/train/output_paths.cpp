@@ -1,7 +1,10 @@
 #include "output_paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +12,7 @@
 #include "output_file.h"
 #include "printable.h"
 #include "same_place.h"
+#include "temporary_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -45,16 +49,16 @@ std::string fold_model_path(const std::string& dir, int session) {
 
 std::string fold_file_path(const std::string& fold_models, int session) {
   if (!fold_models.empty()) return fold_model_path(fold_models, session);
-  fs::path dir;
-  try {
-    dir = fs::temp_directory_path();
-  } catch (const fs::filesystem_error& e) {
+  const std::string dir = temporary_directory();  // as mktemp reads TMPDIR: empty is unset
+  struct stat status{};
+  const int error = stat(dir.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+  if (error != 0) {
     throw OutputRefused("cannot write the held-out sessions' models in the temporary directory " +
-                        printable(e.path1().string()) + ": " + e.code().message() +
+                        printable(dir) + ": " + strerror(error) +
                         "; set TMPDIR to a directory that takes files, or keep them with "
                         "--fold-models=DIR");
   }
-  return (dir / ("handglow-train-" + std::to_string(getpid()) + "-fold.tflite")).string();
+  return (fs::path(dir) / ("handglow-train-" + std::to_string(getpid()) + "-fold.tflite")).string();
 }
 
 void check_train_outputs(const std::string& model, const std::string& picture,
