@@ -190,9 +190,12 @@ TEST(WindowAuto, AModelWrittenThatLostTheClassOfNoHandIsTrainedAgain) {
   const Finished run = run_command({HANDGLOW_TRAIN_BIN, dir.file("day1"), dir.file("day2"),
                                     dir.file("m.tflite"), "--window=auto", "--epochs=1", "--threads=1"});
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string lost = "the model written was right and sure of 0.0% of class 3's own training samples";
-  EXPECT_NE(run.out.find(lost), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find(": trained again from seed 101\n"), std::string::npos) << run.out;
+  // The held-out sessions' models were not sure of it either: the rule of the class of no hand
+  // trained it again, and the line says that rule, not a comparison that did not count.
+  const std::string lost =
+      "the model written was right and sure of 0.0% of class 3's own training samples, half or "
+      "fewer of a class nearly all white (frames of nothing warm, which a model must be sure of)";
+  EXPECT_NE(run.out.find(lost + ": trained again from seed 101\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(": trained again from seed 201\n"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("handglow-train: warning: the model written is right and sure of "),
             std::string::npos) << run.err;
@@ -204,9 +207,7 @@ TEST(WindowAuto, AModelWrittenThatLostTheClassOfNoHandIsTrainedAgain) {
   const Finished one = run_command({HANDGLOW_TRAIN_BIN, dir.file("day1"), dir.file("one.tflite"),
                                     "--window=auto", "--epochs=1", "--threads=1"});
   ASSERT_EQ(one.status, 0) << one.err;
-  EXPECT_NE(one.out.find(lost + ", nearly all of them white: frames of nothing warm: trained again "
-                               "from seed 101\n"),
-            std::string::npos) << one.out;
+  EXPECT_NE(one.out.find(lost + ": trained again from seed 101\n"), std::string::npos) << one.out;
   EXPECT_NE(one.err.find(", trained from 3 seeds: it may seldom recognise class 3"), std::string::npos)
       << one.err;
   EXPECT_TRUE(std::filesystem::exists(dir.file("one.tflite")));

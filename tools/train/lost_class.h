@@ -17,11 +17,17 @@ inline constexpr int kLostClassRetries = 2;
 // The seed of the model written's training number attempt (0 first): --seed + attempt * 100.
 uint64_t retry_seed(uint64_t seed, int attempt);
 
+// A class the model written has lost, and by which rule.
+struct LostClass {
+  int label;
+  bool blank;  // by the rule of the class of white silhouettes, not the held-out comparison
+};
+
 // The class the model written has lost, judged on its own training samples (own): one the
 // held-out sessions' models recognised (class_lost_in_writing), or the class of white
 // silhouettes (blank_class), of which it is sure of half or fewer. held_out empty: the latter only.
-std::optional<int> lost_class(const SampleRoot& root, const ConfusionMatrix& held_out,
-                              const ConfusionMatrix& own);
+std::optional<LostClass> lost_class(const SampleRoot& root, const ConfusionMatrix& held_out,
+                                    const ConfusionMatrix& own);
 
 // After the model written's training number attempt: whether to train it again. When it has lost
 // a class, says so on standard output with the seed of the next training, or after the last one
