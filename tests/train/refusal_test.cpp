@@ -52,6 +52,11 @@ class TrainRefusal : public ::testing::TestWithParam<Refusal> {
     write_blob_root(dir_->file("linked"), 3, 2, 27);
     write_file(dir_->file("elsewhere.tflite"), "an older model");
     std::filesystem::create_symlink(dir_->file("elsewhere.tflite"), dir_->file("linked/1/link.tflite"));
+    // Links that loop, each to itself or one to the other: no root, and not the same one.
+    std::filesystem::create_symlink("loop1", dir_->file("loop1"));
+    std::filesystem::create_symlink("loop2", dir_->file("loop2"));
+    std::filesystem::create_symlink("loop_b", dir_->file("loop_a"));
+    std::filesystem::create_symlink("loop_a", dir_->file("loop_b"));
   }
   static void TearDownTestSuite() { delete dir_; }
 
@@ -118,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {kTrain, "DIR/good_link", "DIR/two", "DIR/good", "DIR/m.tflite", "--window=auto"}, 2,
                 "handglow-train: DIR/good_link and DIR/good are the same sample root: give each "
                 "session once"},
+        Refusal{"TwoLinksThatLoop", {kTrain, "DIR/loop1", "DIR/loop2", "DIR/m.tflite"}, 1,
+                "handglow-train: cannot read DIR/loop1: a symbolic link that loops"},
+        Refusal{"TwoLinksToEachOther", {kTrain, "DIR/good", "DIR/loop_a", "DIR/loop_b", "DIR/m.tflite"},
+                1, "handglow-train: cannot read DIR/loop_a: a symbolic link that loops"},
         Refusal{"CopyOfARoot", {kTrain, "DIR/two", "DIR/two_copy", "DIR/m.tflite"}, 1,
                 "handglow-train: DIR/two_copy holds the same samples as DIR/two: a copy of a "
                 "session is that session again; give each session once"},
@@ -204,6 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"EvalRootGivenTwice", {kEval, "DIR/small_input.tflite", "DIR/good", "DIR/./good"}, 2,
                 "handglow-eval: DIR/good and DIR/./good are the same sample root: give each "
                 "session once"},
+        Refusal{"EvalTwoLinksThatLoop", {kEval, "DIR/usable.tflite", "DIR/loop_a", "DIR/loop_b"}, 1,
+                "handglow-eval: cannot read DIR/loop_a: a symbolic link that loops"},
         Refusal{"EvalSmallInput", {kEval, "DIR/small_input.tflite", "DIR/good"}, 1,
                 "Error model input: float32 with 4800 values expected, the first input is "
                 "FLOAT32 with 1200\n"

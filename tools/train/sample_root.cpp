@@ -217,7 +217,13 @@ SampleRoot read_sample_root(const std::string& path) {
   if (status.type() == fs::file_type::not_found) {
     throw SampleRootError("no such directory: " + printable(path));
   }
-  if (error) throw SampleRootError("cannot read " + printable(path) + ": " + error.message());
+  if (error) {
+    // A link that loops is said so, as among the samples (not_regular_reason).
+    const std::string why = error == std::errc::too_many_symbolic_link_levels
+                                ? not_regular_reason(path)
+                                : error.message();
+    throw SampleRootError("cannot read " + printable(path) + ": " + why);
+  }
   if (!fs::is_directory(status)) throw SampleRootError("not a directory: " + printable(path));
   SampleRoot root;
   std::array<fs::path, kGestureClasses> class_dirs;
