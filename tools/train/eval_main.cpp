@@ -1,6 +1,7 @@
 // handglow-eval MODEL.tflite SAMPLE_ROOT...: how well a model recognises sample roots, judged as
 // the program judges a frame.
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -77,9 +78,9 @@ int main(int argc, char** argv) {
     snprintf(timing, sizeof timing, "mean Invoke time: %.3f ms\n", scorer.mean_invoke_ms());
     std::cout << timing;
     return 0;
-  } catch (const ModelError& e) {
-    std::cerr << kProgram << ": " << e.what() << "\n";
-  } catch (const SampleRootError& e) {
+  } catch (const std::exception& e) {
+    // ModelError and SampleRootError, and whatever else fails the run (std::bad_alloc when the
+    // memory runs out): a message and status 1, never an abort.
     std::cerr << kProgram << ": " << e.what() << "\n";
   }
   return 1;
