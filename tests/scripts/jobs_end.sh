@@ -5,6 +5,7 @@
 # background, where bash has it ignore Ctrl-C.
 set -uo pipefail
 top=$1
+source "$(dirname "${BASH_SOURCE[0]}")/lib/stop.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cat >"$work/script" <<'SCRIPT'
@@ -23,19 +24,7 @@ for case in "INT 130" "TERM 143"; do
   script=$!
   until [ -s "$work/job" ]; do kill -0 "$script" 2>/dev/null || break; sleep 0.05; done
   job=$(cat "$work/job" 2>/dev/null) || { echo "FAILED: the script ended before its job started"; exit 1; }
-  kill -"$signal" "$script"
-  wait "$script" && status=0 || status=$?
-  # The job's process may take a moment to go once it is sent TERM.
-  for _ in $(seq 100); do kill -0 "$job" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$job" 2>/dev/null; then
-    kill "$job"
-    echo "FAILED: SIG$signal: the job's process $job was left running (the script's status $status)"
+  stop_and_judge "the script" "$signal" "$wanted" "$script" "its job's process" "$job" ||
     failures=$((failures + 1))
-  elif [ "$status" -ne "$wanted" ]; then
-    echo "FAILED: SIG$signal: status $status, not $wanted"
-    failures=$((failures + 1))
-  else
-    echo "ok: SIG$signal ends the script with $status and its job's processes with it"
-  fi
 done
 exit $((failures > 0))

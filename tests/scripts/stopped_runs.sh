@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# stopped_runs.sh TOP — scripts/fuzz and scripts/bench stopped by Ctrl-C or a TERM while a program
+# of theirs runs (a fuzzer; handglow-sim over handglow) end with 130 or 143, and that program
+# with them. They run on a copy of scripts/ whose builds and programs are stand-ins: cmake does
+# nothing, a fuzzer or handglow-sim waits to be ended, the other measurements say a number.
+set -uo pipefail
+top=$1
+source "$(dirname "${BASH_SOURCE[0]}")/lib/stop.sh"
+work=$(mktemp -d)
+trap 'for f in "$work"/pid*; do [ -s "$f" ] && kill "$(cat "$f")" 2>/dev/null; done; rm -rf "$work"' EXIT
+copy=$work/top
+bin=$work/bin
+mkdir -p "$copy/models" "$bin" "$copy/build-fuzz/fuzz" "$copy/build-release/tools/sim" \
+  "$copy/build-release/benchmarks"
+cp -r "$top/scripts" "$copy/"
+touch "$copy/models/hand.tflite"
+printf '#!/bin/sh\nexit 0\n' >"$bin/cmake"
+# Xvfb: a display on fd 4, then running until it is ended.
+printf '#!/bin/sh\necho 99 >&4\nexec sleep 300\n' >"$bin/Xvfb"
+# The program a script runs until it ends it: its process id in $STANDIN.
+cat >"$bin/standin" <<'STANDIN'
+#!/bin/sh
+case "$*" in *bus_roundtrip*) echo 100; exit 0 ;; esac
+echo $$ >"$STANDIN.tmp" && mv "$STANDIN.tmp" "$STANDIN"
+exec sleep 300
+STANDIN
+printf '#!/bin/sh\necho 60\n' >"$bin/number"
+printf '#!/bin/sh\nfor t in model frame frame_file command_line; do mkdir -p "$1/$t"; done\n' \
+  >"$copy/build-fuzz/fuzz/make_corpus"
+chmod +x "$bin"/* "$copy/build-fuzz/fuzz/make_corpus"
+for t in model frame frame_file command_line; do cp "$bin/standin" "$copy/build-fuzz/fuzz/${t}_fuzz"; done
+cp "$bin/standin" "$copy/build-release/tools/sim/handglow-sim"
+for p in stages_bench display_floor; do cp "$bin/number" "$copy/build-release/benchmarks/$p"; done
+
+failures=0
+for case in "fuzz INT 130" "fuzz TERM 143" "bench INT 130" "bench TERM 143"; do
+  read -r script signal wanted <<<"$case"
+  program=$work/pid-$script-$signal
+  arguments=()
+  [ "$script" = bench ] || arguments=(60)  # scripts/fuzz's SECONDS; scripts/bench takes none
+  # Ctrl-C at its default, as a script started from a terminal has it.
+  PATH=$bin:$PATH STANDIN=$program HANDGLOW_IN_ENV=1 BENCH_SECONDS=60 perl -e \
+    '$SIG{INT} = "DEFAULT"; exec @ARGV or die "$!\n"' "$copy/scripts/$script" "${arguments[@]}" \
+    >/dev/null 2>&1 &
+  pid=$!
+  until [ -s "$program" ]; do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  [ -s "$program" ] || { echo "FAILED: scripts/$script ended before its program started"; exit 1; }
+  stop_and_judge "scripts/$script" "$signal" "$wanted" "$pid" "its program" "$(cat "$program")" ||
+    failures=$((failures + 1))
+done
+exit $((failures > 0))
