@@ -57,6 +57,10 @@ class TrainRefusal : public ::testing::TestWithParam<Refusal> {
     std::filesystem::create_symlink("loop2", dir_->file("loop2"));
     std::filesystem::create_symlink("loop_b", dir_->file("loop_a"));
     std::filesystem::create_symlink("loop_a", dir_->file("loop_b"));
+    // Class directories that are links to nothing, or that loop.
+    write_blob_root(dir_->file("broken_class"), 3, 1, 28);
+    std::filesystem::create_directory_symlink("nowhere", dir_->file("broken_class/1"));
+    std::filesystem::create_directory_symlink("2", dir_->file("broken_class/2"));
   }
   static void TearDownTestSuite() { delete dir_; }
 
@@ -127,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "handglow-train: cannot read DIR/loop1: a symbolic link that loops"},
         Refusal{"TwoLinksToEachOther", {kTrain, "DIR/good", "DIR/loop_a", "DIR/loop_b", "DIR/m.tflite"},
                 1, "handglow-train: cannot read DIR/loop_a: a symbolic link that loops"},
+        Refusal{"ClassDirectoriesThatAreBrokenLinks", {kTrain, "DIR/broken_class", "DIR/m.tflite"}, 1,
+                "handglow-train: warning: skipping DIR/broken_class/1: a symbolic link to nothing\n"
+                "handglow-train: warning: skipping DIR/broken_class/2: a symbolic link that loops"},
         Refusal{"CopyOfARoot", {kTrain, "DIR/two", "DIR/two_copy", "DIR/m.tflite"}, 1,
                 "handglow-train: DIR/two_copy holds the same samples as DIR/two: a copy of a "
                 "session is that session again; give each session once"},

@@ -228,8 +228,15 @@ SampleRoot read_sample_root(const std::string& path) {
   SampleRoot root;
   std::array<fs::path, kGestureClasses> class_dirs;
   for (const fs::path& entry : sorted_entries(path)) {
-    if (!fs::is_directory(entry, error)) continue;
     const int label = class_of(entry.filename().string());
+    if (!fs::is_directory(entry, error)) {
+      // A class's name on a link to nothing, a link that loops or a file: its samples are missing.
+      if (label >= 0) {
+        const std::string why = not_regular_reason(entry.string());
+        root.skipped_files.push_back({entry.string(), why.empty() ? "a file, not a class directory" : why});
+      }
+      continue;
+    }
     if (label < 0) {
       root.skipped_directories.push_back(entry.string());
     } else {
