@@ -19,10 +19,10 @@ bool replace_file(const char* dir, const char* name, const void* bytes, size_t s
 // null pointer for a file, a symlink or nothing yet.
 const char* special_file_kind(const char* path);
 
-// A line for a signal that ends the process to write to standard error, after removing the
-// temporary file: what that leaves unfinished. The text must stay as it is until the next call;
-// nullptr for none.
-void set_signal_note(const char* note);
+// A line to write to standard error when a signal or an exit ends the process, after removing
+// the temporary file: what that leaves unfinished. The text must stay as it is until the next
+// call; nullptr for none.
+void set_ending_note(const char* note);
 
 // Removes temporary files that a process ended by a signal it cannot catch (SIGKILL, a power
 // cut) left in dir; the samples themselves are never touched.

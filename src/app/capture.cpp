@@ -34,14 +34,14 @@ char capture_dir[sizeof str];  // "<root>/<key>"
 int failed_samples = 0;        // samples of this capture that were not written
 int stale_samples = 0;         // samples of this capture taken while the sensor did not answer
 bool completion_printed = false;
-// What a signal ending the capture leaves, said as it ends the process: two texts, so that the
-// one a signal may be writing is never the one being composed.
+// What a signal or an exit ending the capture leaves, said as it ends the process: two texts, so
+// that the one a signal may be writing is never the one being composed.
 char cut_notes[2][sizeof capture_dir + 320];
 int cut_note = 0;
 
 // The samples taken so far that failed or repeat a stale frame are said too: the summaries
 // that would count them come only at the end of a whole capture.
-void note_where_a_signal_would_cut() {
+void note_where_an_end_would_cut() {
   cut_note ^= 1;
   char* note = cut_notes[cut_note];
   const size_t size = sizeof cut_notes[cut_note];
@@ -63,7 +63,7 @@ void note_where_a_signal_would_cut() {
   }
   snprintf(note + length, size - length,
            ": %d.jpg down to 0.jpg are missing or left from an earlier capture\n", capture_counter);
-  set_signal_note(note);
+  set_ending_note(note);
 }
 
 // Why a directory could not be made at path, given errno: a symbolic link to nothing in its
@@ -104,7 +104,7 @@ void start_capture(unsigned char key) {
   snprintf(capture_dir, sizeof capture_dir, "%s", str);
   remove_leftover_temporaries(capture_dir);
   capture_counter = kFirstSample;
-  note_where_a_signal_would_cut();
+  note_where_an_end_would_cut();
 }
 
 // The silhouette as JPEG bytes with the library's default settings; false when the library
@@ -185,9 +185,9 @@ void capture_step(int key, bool frame_read, const cv::Mat& silhouette) {
   if (!frame_read) ++stale_samples;
   --capture_counter;
   if (capture_counter >= 0) {
-    note_where_a_signal_would_cut();
+    note_where_an_end_would_cut();
   } else {
-    set_signal_note(nullptr);
+    set_ending_note(nullptr);
   }
   if (capture_counter == 0 && failed_samples == 0) {
     puts("\n write image ok!!");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,28 +26,38 @@ char temporary_path[256];
 std::atomic<bool> temporary_in_use{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// What a signal ending the process now leaves unfinished, said on its way out.
-std::atomic<const char*> signal_note{nullptr};
+// What the process, ended now, leaves unfinished, said on its way out.
+std::atomic<const char*> ending_note{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free);
 
-extern "C" void remove_temporary_and_end(int signal_number) {
+// Only async-signal-safe calls: a signal handler runs this too.
+void remove_temporary_and_say_note() {
   if (temporary_in_use.load()) unlink(temporary_path);
-  if (const char* note = signal_note.load()) {
+  if (const char* note = ending_note.load()) {
     if (write(STDERR_FILENO, note, strlen(note)) < 0) {
       // nothing more can be said
     }
   }
+}
+
+extern "C" void remove_temporary_and_end(int signal_number) {
+  remove_temporary_and_say_note();
   // The handler was installed with SA_RESETHAND: the signal now ends the process as it would
   // have, with the same status.
   raise(signal_number);
 }
 
+extern "C" void remove_temporary_at_exit() { remove_temporary_and_say_note(); }
+
 // SIGINT, SIGTERM and SIGHUP end handglow as they end any program; only while a sample is being
 // written do they first remove its temporary file. A signal that was ignored stays ignored.
-void guard_temporaries_against_signals() {
+// Qt calls exit when the X server goes away (the session ended, an ssh -X link dropped): that
+// end says what it cuts short too.
+void guard_temporaries_against_an_early_end() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  atexit(remove_temporary_at_exit);
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction current {};
     if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
@@ -150,13 +161,13 @@ const char* special_file_kind(const char* path) {
   return nullptr;
 }
 
-void set_signal_note(const char* note) { signal_note.store(note); }
+void set_ending_note(const char* note) { ending_note.store(note); }
 
 bool replace_file(const char* dir, const char* name, const void* bytes, size_t size) {
   char final_path[sizeof temporary_path];
   snprintf(final_path, sizeof final_path, "%s/%s", dir, name);
   if (!may_replace(final_path)) return false;
-  guard_temporaries_against_signals();
+  guard_temporaries_against_an_early_end();
   const int file = create_temporary(dir, name);
   if (file < 0) return false;
   // On disk before the name is given: after a power cut the name holds the whole new file or

@@ -458,6 +458,23 @@ TEST_F(Capture, ASignalSaysWhichOfTheSamplesTakenFailedOrRepeatAStaleFrame) {
             "earlier capture\n");
 }
 
+// Qt calls exit when the X server goes away: that end of a capture is said as a signal's is.
+TEST_F(Capture, AnExitDuringACaptureSaysWhatItCutShort) {
+  in_child([&] {
+    for (int n = 1000; n > 500; --n) capture_step(n == 1000 ? 'f' : kNoKey, true, grey(0));
+    exit(1);
+  });
+  EXPECT_EQ(text_of("err"),
+            "handglow: the capture into ./thermal_image/f was cut short after 500 of its 1001 "
+            "samples: 500.jpg down to 0.jpg are missing or left from an earlier capture\n");
+  // After a whole capture there is nothing to say.
+  in_child([&] {
+    capture('f', grey(0));
+    exit(1);
+  });
+  EXPECT_EQ(text_of("err"), "");
+}
+
 TEST_F(Capture, LeftoversOfAKilledCaptureAreRemovedAtTheNextStart) {
   fs::create_directories("thermal_image/c");
   for (const char* name : {".1000.jpg.tmp-Ab3xYz", ".7.jpg.tmp-000000"}) std::ofstream(fs::path("thermal_image/c") / name) << "partial";
