@@ -66,13 +66,26 @@ void note_where_an_end_would_cut() {
   set_ending_note(note);
 }
 
-// Why a directory could not be made at path, given errno: a symbolic link to nothing in its
-// place reads as "File exists" otherwise, though nothing is there.
-const char* directory_failure(const char* path, int error) {
+bool is_link_to_nothing(const char* path) {
   struct stat link {}, target {};
-  if (error == EEXIST && lstat(path, &link) == 0 && S_ISLNK(link.st_mode) &&
-      stat(path, &target) != 0 && errno == ENOENT) {
-    return "a symbolic link to nothing";
+  return lstat(path, &link) == 0 && S_ISLNK(link.st_mode) && stat(path, &target) != 0 &&
+         errno == ENOENT;
+}
+
+// Why a directory could not be made at path, given errno: a symbolic link to nothing in its
+// place or in a parent's reads as "File exists" otherwise, though nothing is there.
+const char* directory_failure(const char* path, int error) {
+  if (error != EEXIST) return strerror(error);
+  if (is_link_to_nothing(path)) return "a symbolic link to nothing";
+  static char reason[sizeof str + 40];
+  char parent[sizeof str];
+  snprintf(parent, sizeof parent, "%s", path);
+  while (char* slash = strrchr(parent, '/')) {
+    *slash = '\0';
+    if (is_link_to_nothing(parent)) {
+      snprintf(reason, sizeof reason, "%s is a symbolic link to nothing", parent);
+      return reason;
+    }
   }
   return strerror(error);
 }

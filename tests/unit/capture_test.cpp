@@ -275,6 +275,13 @@ TEST_F(Capture, ASampleRootThatCannotBeMadeIsReported) {
   create_sample_root();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "handglow: cannot create ./thermal_image: a symbolic link to nothing\n");
+  // So is such a link above a key's directory, which is not there at all.
+  ::testing::internal::CaptureStderr();
+  capture('d', grey(0));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "handglow: cannot create ./thermal_image/d: ./thermal_image is a symbolic link to "
+            "nothing\n"
+            "handglow: cannot write ./thermal_image/d/1000.jpg: No such file or directory\n");
 }
 
 // Anything in the sample directory that is not a sample: temporary files left behind.
