@@ -291,6 +291,13 @@ TEST(Window, RunsTheCommandOverTheWindowItChose) {
   EXPECT_EQ(missing.status, 127);
   EXPECT_TRUE(missing.err.ends_with("handglow-window: cannot run " + dir.file("no-such") +
                                     ": No such file or directory\n")) << missing.err;
+  // Found before the sensor is read: with no sensor at all, the command's fault is the one said.
+  for (const std::string& command : {dir.file("no-such"), std::string("handglow-no-such"), dir.path()}) {
+    const Finished early = run_command({window_bin(), "--live", "10", "--", command, "m.tflite"});
+    EXPECT_EQ(early.status, 127) << early.err;
+    EXPECT_EQ(early.err.find("reading the sensor"), std::string::npos) << early.err;
+    EXPECT_TRUE(early.err.starts_with("handglow-window: cannot run " + command + ": ")) << early.err;
+  }
 }
 
 // Runs command (handglow-window --live, or a shell that execs it) under the simulator in dir,

@@ -1,4 +1,5 @@
 // handglow-window: the temperature window for handglow, from recordings or the live sensor.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -101,6 +102,31 @@ std::vector<RawFrame> live_frames(long periods) {
   return frames;
 }
 
+// Why execvp could not run name, as its errno, or 0: a path, or a name looked up on PATH as
+// execvp looks it up. Found out before the sensor is read, so that a misspelt command (the boot
+// unit's line) fails at once rather than after the live seconds, at every restart.
+int unrunnable(const std::string& name) {
+  const auto runnable = [](const std::string& path) {
+    struct stat status{};
+    if (stat(path.c_str(), &status) != 0) return errno;
+    if (!S_ISREG(status.st_mode)) return EACCES;  // as execve says of a directory
+    return access(path.c_str(), X_OK) == 0 ? 0 : errno;
+  };
+  if (name.find('/') != std::string::npos) return runnable(name);
+  const char* path = getenv("PATH");
+  if (path == nullptr) return 0;  // execvp's own default path: left to it
+  int error = ENOENT;
+  for (const char* at = path;; ++at) {
+    const char* end = strchrnul(at, ':');
+    const std::string dir(at, end);
+    const int found = runnable((dir.empty() ? "." : dir) + "/" + name);
+    if (found == 0) return 0;
+    if (found == EACCES) error = EACCES;  // execvp reports a file it may not run over none
+    if (*end == '\0') return error;
+    at = end;
+  }
+}
+
 // Replaces this process by command with the window put before its arguments: "COMMAND L H
 // ARG...". Returns only when that fails, with the status of a command that cannot be run.
 int run_with_window(const std::vector<std::string>& command, TemperatureWindow window) {
@@ -136,6 +162,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::vector<std::string>& files = options.files;
+  if (!options.command.empty()) {
+    if (const int error = unrunnable(options.command[0]); error != 0) {
+      std::cerr << "handglow-window: cannot run " << options.command[0] << ": " << strerror(error)
+                << "\n";
+      return kCannotRun;
+    }
+  }
 
   std::vector<RawFrame> frames;
   std::string source = "the sensor's frames";
