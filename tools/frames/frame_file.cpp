@@ -85,6 +85,14 @@ std::string spreadsheet_fault(std::string_view line, const std::vector<std::stri
                        "decimal mark is a comma") + advice;
   }
   if (fields.size() == kSensorPixels || line.find(',') == std::string_view::npos) return "";
+  // A decimal comma lies between two digits (22,25); one beside a blank separates values, and a
+  // line of those with a comma missing is no spreadsheet's.
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (size_t comma = line.find(','); comma != std::string_view::npos; comma = line.find(',', comma + 1)) {
+    if (comma == 0 || comma + 1 == line.size() || !digit(line[comma - 1]) || !digit(line[comma + 1])) {
+      return "";
+    }
+  }
   // The line's blank-separated words, as they would be read without its commas.
   std::string blanks_alone(line);
   std::replace(blanks_alone.begin(), blanks_alone.end(), ',', '.');
