@@ -156,6 +156,9 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   }
   const double temperature = calibrate(nets, root, folds, options);
 
+  // Made before the fold models, so that the signal handler's slots hold the model's and the
+  // picture's temporary files however many sessions wait beside them.
+  PendingFile model_file(options.output), picture_file(options.png);
   // Committed with the model, once it is whole: a run that fails or is ended before then leaves
   // the fold models of the run before, which match the model it left.
   std::vector<std::unique_ptr<PendingFile>> kept_folds;
@@ -177,7 +180,6 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
     pooled.merge(check.judged);
   }
 
-  PendingFile model_file(options.output), picture_file(options.png);
   std::vector<EpochStats> history;
   if (options.ensemble_folds) {
     std::cout << "the model written: the mean of the " << folds.size()
