@@ -298,6 +298,10 @@ TEST(Window, RunsTheCommandOverTheWindowItChose) {
     EXPECT_EQ(early.err.find("reading the sensor"), std::string::npos) << early.err;
     EXPECT_TRUE(early.err.starts_with("handglow-window: cannot run " + command + ": ")) << early.err;
   }
+  // An empty name is no file, as execvp says, though each directory on PATH joined to it is one.
+  const Finished unnamed = run_command({window_bin(), "--live", "10", "--", "", "m.tflite"});
+  EXPECT_EQ(unnamed.status, 127) << unnamed.err;
+  EXPECT_EQ(unnamed.err, "handglow-window: cannot run : No such file or directory\n");
 }
 
 // Runs command (handglow-window --live, or a shell that execs it) under the simulator in dir,

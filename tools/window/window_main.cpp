@@ -112,6 +112,7 @@ int unrunnable(const std::string& name) {
     if (!S_ISREG(status.st_mode)) return EACCES;  // as execve says of a directory
     return access(path.c_str(), X_OK) == 0 ? 0 : errno;
   };
+  if (name.empty()) return ENOENT;  // as execvp says: no name is no file, not the directories
   if (name.find('/') != std::string::npos) return runnable(name);
   const char* path = getenv("PATH");
   if (path == nullptr) return 0;  // execvp's own default path: left to it
