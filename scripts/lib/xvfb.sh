@@ -1,5 +1,6 @@
 # Sourced by the scripts: starts a virtual X server on a display it picks itself and exports
-# DISPLAY; the server stops when the script exits.
+# DISPLAY; the server stops when the script exits, and a runtime directory made for it goes.
+# The script's own exit trap, set before, still runs after it.
 start_xvfb() {
   local geometry=${1:-1024x768x24} display_file
   display_file=$(mktemp)
@@ -7,13 +8,24 @@ start_xvfb() {
   # and turn away a program that connects meanwhile.
   Xvfb -displayfd 4 -screen 0 "$geometry" -nolisten tcp -noreset 4>"$display_file" 2>/dev/null &
   xvfb_pid=$!
-  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+  xvfb_runtime_dir=
+  eval "set -- $(trap -p EXIT)"  # trap -- 'COMMAND' EXIT, or nothing
+  trap "end_xvfb${3:+; $3}" EXIT
   for _ in $(seq 200); do [ -s "$display_file" ] && break; sleep 0.05; done
   if [ ! -s "$display_file" ]; then
+    rm -f "$display_file"
     echo "$0: Xvfb did not start" >&2
     return 1
   fi
   export DISPLAY=":$(cat "$display_file")"
-  export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
   rm -f "$display_file"
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    xvfb_runtime_dir=$(mktemp -d)
+    export XDG_RUNTIME_DIR=$xvfb_runtime_dir
+  fi
+}
+
+end_xvfb() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  [ -z "$xvfb_runtime_dir" ] || rm -rf "$xvfb_runtime_dir"
 }

@@ -179,6 +179,31 @@ else
 fi
 rm -rf "$scratch"
 
+# A virtual X server (here a stand-in) started for a script that then exits: the server ends,
+# nothing it made is left in TMPDIR (the runtime directory made where there was none, the
+# display's file), and the script's own exit trap, set before, still runs.
+scratch=$(mktemp -d)
+mkdir "$scratch/tmp" "$scratch/bin"
+printf '#!/bin/sh\necho $$ >"%s"\necho 99 >&4\nexec sleep 300\n' "$scratch/server" >"$scratch/bin/Xvfb"
+chmod +x "$scratch/bin/Xvfb"
+env -u XDG_RUNTIME_DIR PATH="$scratch/bin:$PATH" TMPDIR="$scratch/tmp" own="$scratch/own" bash -c \
+  'own_trap() { : >"$own"; }; trap own_trap EXIT; source scripts/lib/xvfb.sh; start_xvfb
+   [ "$DISPLAY" = :99 ] && [ -d "$XDG_RUNTIME_DIR" ]'
+started=$?
+server=$(cat "$scratch/server" 2>/dev/null)
+for _ in $(seq 50); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+if [ "$started" -eq 0 ] && [ -n "$server" ] && ! kill -0 "$server" 2>/dev/null &&
+   [ -z "$(ls -A "$scratch/tmp")" ] && [ -e "$scratch/own" ]; then
+  echo "ok: a virtual X server ends with its script and leaves nothing behind"
+else
+  echo "FAILED: start_xvfb: status $started, server ${server:-never started}" \
+    "$(kill -0 "$server" 2>/dev/null && echo still runs), left in TMPDIR: $(ls -A "$scratch/tmp")," \
+    "the script's own exit trap $([ -e "$scratch/own" ] && echo ran || echo did not run)"
+  kill "$server" 2>/dev/null
+  failures=$((failures + 1))
+fi
+rm -rf "$scratch"
+
 # What the README's check relies on: arguments that are fine stop there with status 0.
 check 0 "" HANDGLOW_CHECK_ARGS=1 scripts/fuzz 20 1
 check 0 "" HANDGLOW_CHECK_ARGS=1 scripts/test --arch armhf -R Startup
