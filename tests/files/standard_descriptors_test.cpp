@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "process.h"
 #include "standard_descriptors.h"
@@ -45,6 +46,40 @@ TEST(StandardDescriptors, ARecordingHoldsOnlyFramesWhenStandardOutputIsClosed) {
   int lines = 0;
   for (char c : text) lines += c == '\n';
   EXPECT_EQ(lines, 2 + 4) << text;
+}
+
+// A tool whose standard output cannot take what it prints (a full disk) says so and fails:
+// a caller that reads the window or the report from a file must not find it empty after
+// status 0.
+TEST(StandardDescriptors, AnUnwrittenStandardOutputFailsTheTool) {
+  ScratchDir dir;
+  // A hand of 30 degrees over a room of 20, frame after frame.
+  std::string frame;
+  for (int pixel = 0; pixel < 64; ++pixel) frame += (pixel ? "," : "") + std::string(pixel % 8 < 3 ? "30" : "20");
+  std::string frames;
+  for (int i = 0; i < 10; ++i) frames += frame + "\n";
+  write_file(dir.file("hand.frames"), frames);
+  const struct {
+    std::string program;
+    std::vector<std::string> command;
+  } cases[] = {
+      {"handglow-record", {HANDGLOW_RECORD_BIN, "--help"}},
+      {"handglow-sim", {sim_bin(), "--help"}},
+      {"handglow-window", {HANDGLOW_WINDOW_BIN, "--help"}},
+      {"handglow-window", {HANDGLOW_WINDOW_BIN, dir.file("hand.frames")}},
+      {"handglow-eval", {HANDGLOW_EVAL_BIN, "--help"}},
+#ifdef HANDGLOW_TRAIN_BIN
+      {"handglow-train", {HANDGLOW_TRAIN_BIN, "--help"}},
+#endif
+  };
+  for (const auto& c : cases) {
+    std::string command;
+    for (const std::string& word : c.command) command += "'" + word + "' ";
+    SCOPED_TRACE(command);
+    const Finished run = run_command({"bash", "-c", command + ">/dev/full"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.program + ": cannot write standard output: No space left on device\n");
+  }
 }
 
 }  // namespace

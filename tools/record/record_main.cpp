@@ -14,6 +14,7 @@
 #include "frame_stats.h"
 #include "record_options.h"
 #include "sensor_frames.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::cout << record_usage();
-    return 0;
+    return standard_output_written("handglow-record") ? 0 : kCannotWrite;
   }
   on_signals();
   std::unique_ptr<FrameOutput> output;

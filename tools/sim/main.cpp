@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "standard_descriptors.h"
+#include "standard_output.h"
 #include "board.h"
 #include "options.h"
 #include "virtual_display.h"
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     fputs(sim_usage().c_str(), stdout);
-    return 0;
+    return standard_output_written("handglow-sim") ? 0 : 1;
   }
   std::unique_ptr<BusLog> log;
   try {

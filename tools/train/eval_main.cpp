@@ -13,6 +13,7 @@
 #include "false_gestures.h"
 #include "recording_root.h"
 #include "sample_root.h"
+#include "standard_output.h"
 #include "tflite_scorer.h"
 #include "window_record.h"
 
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::cout << eval_usage();
-    return 0;
+    return standard_output_written(kProgram) ? 0 : 1;
   }
   set_window_option(options.window);
   try {
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     char timing[64];
     snprintf(timing, sizeof timing, "mean Invoke time: %.3f ms\n", scorer.mean_invoke_ms());
     std::cout << timing;
-    return 0;
+    return standard_output_written(kProgram) ? 0 : 1;
   } catch (const std::exception& e) {
     // ModelError and SampleRootError, and whatever else fails the run (std::bad_alloc when the
     // memory runs out): a message and status 1, never an abort.

@@ -18,6 +18,7 @@
 #include "session_rooms.h"
 #include "sessions_left_out.h"
 #include "split.h"
+#include "standard_output.h"
 #include "standard_descriptors.h"
 #include "train_options.h"
 #include "train_program.h"
@@ -100,10 +101,12 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::cout << train_usage();
-    return 0;
+    return standard_output_written(kProgram) ? 0 : 1;
   }
   try {
-    return run(options);
+    const int status = run(options);
+    // The model is written by now; the report that tells what it scores is lost, if not printed.
+    return standard_output_written(kProgram) ? status : 1;
   } catch (const std::exception& e) {
     std::cerr << kProgram << ": " << e.what() << "\n";
   }

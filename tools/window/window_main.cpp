@@ -13,6 +13,7 @@
 
 #include "sensor.h"
 #include "standard_descriptors.h"
+#include "standard_output.h"
 #include "sensor_frames.h"
 #include "window_choice.h"
 #include "window_cli.h"
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::cout << window_usage();
-    return 0;
+    return standard_output_written("handglow-window") ? 0 : 1;
   }
   const std::vector<std::string>& files = options.files;
   if (!options.command.empty()) {
@@ -194,5 +195,6 @@ int main(int argc, char** argv) {
     std::cerr << "handglow-window: " << source << ": " << e.what() << "\n";
     return 1;
   }
-  return 0;
+  // Its last line is what a caller reads the window from.
+  return standard_output_written("handglow-window") ? 0 : 1;
 }
