@@ -93,9 +93,10 @@ TEST(Sim, RefusesBadOptionsBeforeStartingAnything) {
   } cases[] = {
       {{"--pace=fast"}, "handglow-sim: --pace: \"fast\" is neither read nor wall"},
       {{"--fail-read=0"}, "handglow-sim: --fail-read: \"0\" is not K or K-L"},
-      {{"--short-read=x@3"}, "handglow-sim: --short-read: \"x\" is not a number"},
+      {{"--short-read=x@3"}, "handglow-sim: --short-read: \"x\" is not a whole number from 0 to 4294967295"},
       {{"--fb-size=800"}, "handglow-sim: --fb-size: \"800\" is not WxH"},
-      {{"--temperature=600"}, "handglow-sim: --temperature: the sensor reads -512 to 511.75 degrees"},
+      {{"--temperature=600"},
+       "handglow-sim: --temperature: \"600\" is outside the -512 to 511.75 degrees the sensor reads"},
       {{"--grid=" + dir.file("grid")},
        "handglow-sim: " + dir.file("grid") + ":1: a grid row holds 8 temperatures, this one 2"},
       {{"--temperature=20", "--grid=x"}, "handglow-sim: x: cannot be read: No such file or directory"},

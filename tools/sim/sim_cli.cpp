@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 #include "tool_command_line.h"
 #include "hands.h"
@@ -34,18 +36,30 @@ const char* const kOther = "Other";
 
 using cli::number;
 
-std::string not_a_number(std::string_view text) { return "\"" + std::string(text) + "\" is not a number"; }
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string not_a_number(std::string_view text) { return in_quotes(text) + " is not a number"; }
+
+// A negative, fractional or too large count is a number still: the refusal says what is taken.
+template <typename Number>
+std::string not_a(std::string_view text) {
+  if constexpr (std::is_integral_v<Number>) {
+    return in_quotes(text) + " is not a whole number from 0 to " + std::to_string(std::numeric_limits<Number>::max());
+  } else {
+    return not_a_number(text);
+  }
+}
 
 template <typename Number>
 Number number_or_refuse(std::string_view text, const char* option) {
   const auto value = number<Number>(text);
-  if (!value) throw cli::UsageError(std::string(option) + ": " + not_a_number(text));
+  if (!value) throw cli::UsageError(std::string(option) + ": " + not_a<Number>(text));
   return *value;
 }
 
 Span span_or_refuse(std::string_view text, const char* option) {
   const auto span = parse_span(text);
-  if (!span) throw cli::UsageError(std::string(option) + ": \"" + std::string(text) + "\" is not K or K-L");
+  if (!span) throw cli::UsageError(std::string(option) + ": " + in_quotes(text) + " is not K or K-L");
   return *span;
 }
 
@@ -80,7 +94,7 @@ void define(CLI::App& app, Words& words, Options& options) {
       ->type_name("C")->group(kFrames)->check(cli::rule([](const std::string& text) -> std::string {
         const auto celsius = number<double>(text);
         if (!celsius || std::isnan(*celsius)) return not_a_number(text);
-        if (*celsius < -512 || *celsius > 511.75) return "the sensor reads -512 to 511.75 degrees";
+        if (*celsius < -512 || *celsius > 511.75) return in_quotes(text) + " is outside the -512 to 511.75 degrees the sensor reads";
         return "";
       }));
   app.add_option("--grid", words.grid, "one frame: 8 lines of 8 temperatures")->type_name("FILE")->group(kFrames);
@@ -90,7 +104,7 @@ void define(CLI::App& app, Words& words, Options& options) {
       ->type_name("SCRIPT")->group(kFrames);
   app.add_option("--seed", words.seed, "the hands' randomness (default 1): the same seed, the same frames")
       ->type_name("N")->group(kFrames)->transform(cli::whole_number<uint64_t>([](const std::string& text, auto seed) {
-        return seed ? "" : not_a_number(text);
+        return seed ? "" : not_a<uint64_t>(text);
       }));
   app.add_option("--hand-conditions", words.hand_conditions,
                  "the hands' room, hand and sensor, NAME=VALUE,...: room, drift,\n"
@@ -166,7 +180,7 @@ void apply_faults(const Words& words, Options& options) {
   if (words.short_read) {
     const std::string_view arg = *words.short_read;
     const auto at = arg.find('@');
-    options.faults.short_read_bytes = number_or_refuse<size_t>(arg.substr(0, at), "--short-read");
+    options.faults.short_read_bytes = number_or_refuse<unsigned>(arg.substr(0, at), "--short-read");
     options.faults.short_read =
         at == std::string_view::npos ? Span{} : span_or_refuse(arg.substr(at + 1), "--short-read");
   }
@@ -178,17 +192,17 @@ void apply_faults(const Words& words, Options& options) {
                                      ? 0.002
                                      : number_or_refuse<double>(arg.substr(colon + 1), "--random-faults");
     if (!(options.faults.random_rate > 0 && options.faults.random_rate <= 1)) {
-      throw cli::UsageError("--random-faults: the rate lies above 0 and at most 1");
+      throw cli::UsageError("--random-faults: " + in_quotes(arg) + ": the rate lies above 0 and at most 1");
     }
   }
   if (words.fb_size) {
     const std::string_view arg = *words.fb_size;
     const auto x = arg.find('x');
-    if (x == std::string_view::npos) throw cli::UsageError("--fb-size: \"" + *words.fb_size + "\" is not WxH");
+    if (x == std::string_view::npos) throw cli::UsageError("--fb-size: " + in_quotes(arg) + " is not WxH");
     options.framebuffer.width = number_or_refuse<unsigned>(arg.substr(0, x), "--fb-size");
     options.framebuffer.height = number_or_refuse<unsigned>(arg.substr(x + 1), "--fb-size");
     if (options.framebuffer.width == 0 || options.framebuffer.height == 0) {
-      throw cli::UsageError("--fb-size: the screen needs a width and a height");
+      throw cli::UsageError("--fb-size: " + in_quotes(arg) + ": the screen needs a width and a height");
     }
   }
 }
@@ -265,7 +279,8 @@ Options parse_options(int argc, char** argv) {
     throw cli::UsageError("--fb-size: there is no framebuffer (--no-fb)");
   }
   if (words.short_read && options.faults.short_read_bytes >= kSensorFrameBytes) {
-    throw cli::UsageError("--short-read: fewer than the " + std::to_string(kSensorFrameBytes) +
+    throw cli::UsageError("--short-read: " + std::to_string(options.faults.short_read_bytes) +
+                          " is not fewer than the " + std::to_string(kSensorFrameBytes) +
                           " bytes a frame read asks for");
   }
   if (!hand_steps.empty()) options.scene = hand_scene(hand_steps, words.seed, conditions);
