@@ -11,9 +11,10 @@ const cli::HelpLayout kLayout{
     .usage = "usage: handglow-record [--frames=N | --seconds=S] OUTPUT",
     .description =
         "Records the AMG8833's raw frames on /dev/i2c-0 at its pace of 10 frames a second into\n"
-        "OUTPUT (\"-\" for standard output): a frame a line, its 64 temperatures in degrees\n"
-        "Celsius, row by row from the top-left pixel, comma-separated. Ctrl-C ends it with every\n"
-        "frame so far complete in OUTPUT.",
+        "OUTPUT (\"-\" for standard output; a file that holds anything is refused, so that no\n"
+        "recording is lost): two comment lines (#, the time and the sensor's settings), then a\n"
+        "frame a line, its 64 temperatures in degrees Celsius, row by row from the top-left\n"
+        "pixel, comma-separated. Ctrl-C ends it with every frame so far complete in OUTPUT.",
     .column = 16,
 };
 
@@ -29,7 +30,7 @@ void define(CLI::App& app, RecordOptions& options, Words& words) {
       ->type_name("N")->transform(cli::whole_number<long>([](const std::string& text, std::optional<long> frames) {
         return frames && *frames > 0 ? "" : "\"" + text + "\" is not a count of one or more";
       }));
-  app.add_option("--seconds", words.seconds, "stop after S seconds (S may have decimals)")
+  app.add_option("--seconds", words.seconds, "stop after S seconds, 0.1 to 100000000 (S may have decimals)")
       ->type_name("S")->check(cli::rule([](const std::string& text) {
         const auto seconds = cli::number<double>(text);
         return seconds && *seconds >= 0.1 && *seconds <= 1e8 ? ""
