@@ -29,8 +29,8 @@ struct Words {
 void define(CLI::App& app, WindowOptions& options, Words& words) {
   cli::set_conventions(app, kLayout);
   app.add_option("--live", words.seconds,
-                 "read the sensor for SECONDS (show each gesture in turn over it\n"
-                 "meanwhile)")
+                 "read the sensor for SECONDS, 0.5 to 3600 (show each gesture in\n"
+                 "turn over it meanwhile)")
       ->type_name("SECONDS")->check(cli::rule([](const std::string& text) {
         const auto seconds = cli::number<double>(text);
         return seconds && *seconds >= 0.5 && *seconds <= 3600 ? ""
