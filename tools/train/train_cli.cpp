@@ -144,10 +144,10 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
                  "validation samples makes their figure optimistic")
       ->type_name("last|best|accuracy")->check(one_of({"best", "accuracy", "last"}));
   app.add_option("--shift", words.shift,
-                 "move training samples by up to N sensor pixels, never pushing\n"
-                 "part of a hand out of the frame; auto (default): by 1 when the\n"
-                 "classes' hands are held at one place, so that they differ by\n"
-                 "shape, else not at all")
+                 "move training samples by up to N sensor pixels (0 to 3), never\n"
+                 "pushing part of a hand out of the frame; auto (default): by 1\n"
+                 "when the classes' hands are held at one place, so that they\n"
+                 "differ by shape, else not at all")
       ->type_name("auto|N")->check(cli::rule([](const std::string& text) -> std::string {
         if (text == "auto" || (text.size() == 1 && text[0] >= '0' && text[0] <= '3')) return "";
         return "auto or a whole number of sensor pixels from 0 to 3, not '" + text + "'";
@@ -216,10 +216,10 @@ void define(CLI::App& app, TrainOptions& options, Words& words) {
                  "all sessions (off, default)")
       ->type_name("off|folds")->check(one_of({"off", "folds"}));
   app.add_option("--members", options.members,
-                 "train N networks, each from its own seed, and write the mean\n"
-                 "of their scores as the model, one graph (default 1): a figure\n"
-                 "that moves less with the seed, for N times the training and\n"
-                 "the model's cost a frame")
+                 "train N networks (1 to 16), each from its own seed, and write\n"
+                 "the mean of their scores as the model, one graph (default 1): a\n"
+                 "figure that moves less with the seed, for N times the training\n"
+                 "and the model's cost a frame")
       ->type_name("N")->transform(count(1, kMostMembers));
   app.add_option("--near", words.near,
                  "a frame that differs from every silhouette of training in more\n"
