@@ -2,31 +2,38 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace cli {
 
 namespace {
 
-// The option that "--WORD" names: its whole name, or a start of only one option's name.
-const CLI::Option* named(const CLI::App& app, const std::string& word) {
+// The options that "--WORD" names: the one of that whole name, else every one whose name it
+// starts (one for an option named by its start, several when that start is not enough).
+std::vector<const CLI::Option*> named(const CLI::App& app, const std::string& word) {
   const std::string name = word.substr(2);
-  const auto options = app.get_options();
-  for (const CLI::Option* option : options) {
+  std::vector<const CLI::Option*> starting;
+  for (const CLI::Option* option : app.get_options()) {
     for (const std::string& long_name : option->get_lnames()) {
-      if (long_name == name) return option;
-    }
-  }
-  const CLI::Option* found = nullptr;
-  for (const CLI::Option* option : options) {
-    for (const std::string& long_name : option->get_lnames()) {
-      if (long_name.starts_with(name)) {
-        if (found && found != option) return nullptr;  // ambiguous: left for CLI11 to refuse
-        found = option;
+      if (long_name == name) return {option};
+      if (long_name.starts_with(name) && std::find(starting.begin(), starting.end(), option) == starting.end()) {
+        starting.push_back(option);
       }
     }
   }
-  return found;
+  return starting;
+}
+
+// "--v: the start of --validation, --vary-frames and --vary-size; give more of it".
+std::string ambiguity(const std::string& word, const std::vector<const CLI::Option*>& options) {
+  std::string text = word + ": the start of ";
+  for (size_t i = 0; i < options.size(); ++i) {
+    if (i > 0) text += i + 1 == options.size() ? " and " : ", ";
+    text += "--" + options[i]->get_lnames().front();
+  }
+  return text + "; give more of it";
 }
 
 bool takes_value(const CLI::Option* option) { return option->get_items_expected_max() > 0; }
@@ -59,13 +66,15 @@ Words prepare(const CLI::App& app, const std::vector<std::string>& args, Command
       break;
     }
     const size_t equals = word.find('=');
-    const CLI::Option* option = word.starts_with("--") && word.size() > 2
-                                    ? named(app, word.substr(0, equals))
-                                    : nullptr;
-    if (!option) {
+    const std::vector<const CLI::Option*> options =
+        word.starts_with("--") && word.size() > 2 ? named(app, word.substr(0, equals))
+                                                  : std::vector<const CLI::Option*>{};
+    if (options.size() != 1) {
+      if (options.size() > 1 && !words.refusal) words.refusal = ambiguity(word.substr(0, equals), options);
       words.options.push_back(word);
       continue;
     }
+    const CLI::Option* option = options.front();
     const std::string name = "--" + option->get_lnames().front();
     if (!takes_value(option)) {
       if (equals != std::string::npos && !words.refusal) words.refusal = name + ": takes no value";
