@@ -193,8 +193,8 @@ TEST(WindowAuto, AModelWrittenThatLostTheClassOfNoHandIsTrainedAgain) {
   // The held-out sessions' models were not sure of it either: the rule of the class of no hand
   // trained it again, and the line says that rule, not a comparison that did not count.
   const std::string lost =
-      "the model written was right and sure of 0.0% of class 3's own training samples, half or "
-      "fewer of a class nearly all white (frames of nothing warm, which a model must be sure of)";
+      "the model written was right and sure of 0.0% of class 3's own training samples, fewer "
+      "than half of a class nearly all white (frames of nothing warm, which a model must be sure of)";
   EXPECT_NE(run.out.find(lost + ": trained again from seed 101\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(": trained again from seed 201\n"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("handglow-train: warning: the model written is right and sure of "),

@@ -10,7 +10,7 @@ namespace {
 
 // "right and sure of X% of class C's own training samples, where the models of the held-out
 // sessions were of Y% of theirs", or, lost by the rule of the class of white silhouettes,
-// "..., half or fewer of a class nearly all white (...)": the rule that found it lost, since
+// "..., fewer than half of a class nearly all white (...)": the rule that found it lost, since
 // the held-out models may have been unsure of that class too.
 std::string lost_class_text(const LostClass& lost, const ConfusionMatrix& own,
                             const ConfusionMatrix& held_out) {
@@ -19,7 +19,7 @@ std::string lost_class_text(const LostClass& lost, const ConfusionMatrix& own,
                                 percent(own.count(label, label), own.samples(label)) +
                                 " of class " + std::to_string(label) + "'s own training samples";
   if (lost.blank) {
-    return own_share + ", half or fewer of a class nearly all white (frames of nothing warm, "
+    return own_share + ", fewer than half of a class nearly all white (frames of nothing warm, "
                        "which a model must be sure of)";
   }
   return own_share + ", where the models of the held-out sessions were of " +
@@ -35,8 +35,8 @@ uint64_t retry_seed(uint64_t seed, int attempt) {
 std::optional<LostClass> lost_class(const SampleRoot& root, const ConfusionMatrix& held_out,
                                     const ConfusionMatrix& own) {
   if (const auto label = class_lost_in_writing(held_out, own)) return LostClass{*label, false};
-  // Four in five of the class's samples are one silhouette: half of them sure or fewer means that
-  // one is not.
+  // Four in five of the class's samples are one silhouette: sure of fewer than half of them
+  // means that one is not.
   const auto blank = blank_class(root);
   if (blank && 2 * own.count(*blank, *blank) < own.samples(*blank)) return LostClass{*blank, true};
   return std::nullopt;

@@ -25,7 +25,7 @@ struct LostClass {
 
 // The class the model written has lost, judged on its own training samples (own): one the
 // held-out sessions' models recognised (class_lost_in_writing), or the class of white
-// silhouettes (blank_class), of which it is sure of half or fewer. held_out empty: the latter only.
+// silhouettes (blank_class), of which it is sure of fewer than half. held_out empty: the latter only.
 std::optional<LostClass> lost_class(const SampleRoot& root, const ConfusionMatrix& held_out,
                                     const ConfusionMatrix& own);
 
