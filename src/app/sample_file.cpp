@@ -52,12 +52,14 @@ extern "C" void remove_temporary_at_exit() { remove_temporary_and_say_note(); }
 // SIGINT, SIGTERM and SIGHUP end handglow as they end any program; only while a sample is being
 // written do they first remove its temporary file. A signal that was ignored stays ignored.
 // Qt calls exit when the X server goes away (the session ended, an ssh -X link dropped): that
-// end says what it cuts short too.
+// end says what it cuts short too. A file size limit (ulimit -f) makes the write that reaches it
+// fail, as a full disk does, instead of ending the process with SIGXFSZ mid-capture.
 void guard_temporaries_against_an_early_end() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   atexit(remove_temporary_at_exit);
+  signal(SIGXFSZ, SIG_IGN);
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction current {};
     if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -132,6 +133,20 @@ class Capture : public ::testing::Test {
   static std::string text_of(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // The passes of one whole capture by key, every pass the same picture.
+  static void capture_quietly(int key, const cv::Mat& silhouette) {
+    capture_step(key, true, silhouette);
+    for (int pass = 2; pass <= 1001; ++pass) capture_step(kNoKey, true, silhouette);
+  }
+
+  // What a child's capture by key printed when not one of its samples could be written.
+  static void expect_none_written(char key, const std::string& reason) {
+    const std::string dir = std::string("./thermal_image/") + key;
+    EXPECT_EQ(text_of("out"), "\n  write to path = [" + dir + "]  \n\n write image failed: 1001 of "
+                              "1001 samples not written to [" + dir + "]\n");
+    EXPECT_EQ(text_of("err"), "handglow: cannot write " + dir + "/1000.jpg: " + reason + "\n");
   }
 
   fs::path dir_, previous_;
@@ -373,14 +388,10 @@ TEST_F(Capture, ReadOnlySamplesSurviveACaptureByAnotherUser) {
   const int status = in_child([] {
     const gid_t nobody = 65534;
     if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(98);
-    capture_step('b', true, grey(0));
-    for (int pass = 2; pass <= 1001; ++pass) capture_step(kNoKey, true, grey(0));
+    capture_quietly('b', grey(0));
   });
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(text_of("out"),
-            "\n  write to path = [./thermal_image/b]  \n"
-            "\n write image failed: 1001 of 1001 samples not written to [./thermal_image/b]\n");
-  EXPECT_EQ(text_of("err"), "handglow: cannot write ./thermal_image/b/1000.jpg: Permission denied\n");
+  expect_none_written('b', "Permission denied");
   for (int n = 0; n <= 1000; ++n) {
     const std::string path = "thermal_image/b/" + std::to_string(n) + ".jpg";
     ASSERT_TRUE(is_whole_sample(path, grey(255))) << path;
@@ -463,6 +474,19 @@ TEST_F(Capture, ASignalSaysWhichOfTheSamplesTakenFailedOrRepeatAStaleFrame) {
             "samples; 2 of them were not written; 100 of them repeat the last frame read before "
             "the sensor stopped answering: 500.jpg down to 0.jpg are missing or left from an "
             "earlier capture\n");
+}
+
+// A file size limit (ulimit -f) below a sample's size fails each sample as a full disk does;
+// its signal, SIGXFSZ, would end the process with the temporary file left.
+TEST_F(Capture, AFileSizeLimitFailsTheSamplesItStops) {
+  const int status = in_child([&] {
+    const rlimit limit{256, 256};  // bytes: the messages fit, a sample of 300 and more does not
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(98);
+    capture_quietly('a', grey(0));
+  });
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  expect_none_written('a', "File too large");
+  EXPECT_TRUE(fs::is_empty("thermal_image/a"));
 }
 
 // Qt calls exit when the X server goes away: that end of a capture is said as a signal's is.
