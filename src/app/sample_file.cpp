@@ -163,7 +163,12 @@ const char* special_file_kind(const char* path) {
   return nullptr;
 }
 
-void set_ending_note(const char* note) { ending_note.store(note); }
+// Installed with the first note, not the first write: samples that fail before any write (a
+// read-only file, a FIFO in their place) would otherwise leave a signal nothing to say it with.
+void set_ending_note(const char* note) {
+  if (note != nullptr) guard_temporaries_against_an_early_end();
+  ending_note.store(note);
+}
 
 bool replace_file(const char* dir, const char* name, const void* bytes, size_t size) {
   char final_path[sizeof temporary_path];

@@ -476,6 +476,49 @@ TEST_F(Capture, ASignalSaysWhichOfTheSamplesTakenFailedOrRepeatAStaleFrame) {
             "earlier capture\n");
 }
 
+// Samples that fail before any byte is written still leave a signal something to say: the
+// picture cannot be encoded, or (as another user) the earlier capture's files are read-only.
+TEST_F(Capture, ASignalAfterSamplesThatFailedBeforeAnyWriteSaysWhatItCutShort) {
+  const bool root = geteuid() == 0;
+  if (root) {  // files of an earlier capture, made without a capture of this process
+    fs::create_directories("thermal_image/b");
+    for (int n = 0; n <= 1000; ++n) {
+      const std::string path = "thermal_image/b/" + std::to_string(n) + ".jpg";
+      ASSERT_TRUE(cv::imwrite(path, grey(255)));
+      fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    fs::permissions("thermal_image/b", fs::perms::all);
+    fs::permissions(".", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  }
+  const struct {
+    char key;
+    cv::Mat picture;
+    bool as_nobody;
+    const char* reason;
+  } cases[] = {{'e', cv::Mat(), false, "the silhouette could not be encoded as a JPEG picture"},
+               {'b', grey(0), true, "Permission denied"}};
+  for (const auto& c : cases) {
+    if (c.as_nobody && !root) continue;  // switching to another user needs root
+    const int status = in_child([&] {
+      const gid_t nobody = 65534;
+      if (c.as_nobody && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
+        _exit(98);
+      }
+      for (int n = 1000; n > 500; --n) capture_step(n == 1000 ? c.key : kNoKey, true, c.picture);
+      raise(SIGINT);
+      _exit(97);  // the signal did not end the capture
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << c.reason << ": " << status;
+    EXPECT_EQ(text_of("err"), "handglow: cannot write ./thermal_image/" + std::string(1, c.key) +
+                                  "/1000.jpg: " + c.reason +
+                                  "\nhandglow: the capture into ./thermal_image/" +
+                                  std::string(1, c.key) +
+                                  " was cut short after 500 of its 1001 samples; 500 of them were "
+                                  "not written: 500.jpg down to 0.jpg are missing or left from an "
+                                  "earlier capture\n");
+  }
+}
+
 // A file size limit (ulimit -f) below a sample's size fails each sample as a full disk does;
 // its signal, SIGXFSZ, would end the process with the temporary file left.
 TEST_F(Capture, AFileSizeLimitFailsTheSamplesItStops) {
