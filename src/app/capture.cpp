@@ -32,7 +32,7 @@ int capture_counter = -1;      // next file to write, 1000 down to 0; -1 when id
 unsigned char capture_key = 0;
 char capture_dir[sizeof str];  // "<root>/<key>"
 int failed_samples = 0;        // samples of this capture that were not written
-int stale_samples = 0;         // samples of this capture taken while the sensor did not answer
+int stale_samples = 0;         // samples written while the sensor did not answer
 bool completion_printed = false;
 // What a signal or an exit ending the capture leaves, said as it ends the process: two texts, so
 // that the one a signal may be writing is never the one being composed.
@@ -137,8 +137,8 @@ void report_failed_sample(const char* reason) {
 }
 
 // Encoding to memory and writing the bytes here, with every step checked, tells a full or
-// read-only disk from success; the file only takes its name once it is whole.
-void write_sample(const cv::Mat& silhouette) {
+// read-only disk from success; the file only takes its name once it is whole. True when it did.
+bool write_sample(const cv::Mat& silhouette) {
   static std::vector<uchar> jpeg;
   char name[sizeof "1000.jpg"];
   snprintf(name, sizeof name, "%d.jpg", capture_counter);
@@ -146,15 +146,17 @@ void write_sample(const cv::Mat& silhouette) {
   // A FIFO, socket or device in a sample's place is kept: the rename would remove it.
   if (const char* kind = special_file_kind(str)) {
     report_failed_sample(kind);
-    return;
+    return false;
   }
   if (!encode_sample(silhouette, jpeg)) {
     report_failed_sample("the silhouette could not be encoded as a JPEG picture");
-    return;
+    return false;
   }
   if (!replace_file(capture_dir, name, jpeg.data(), jpeg.size())) {
     report_failed_sample(strerror(errno));
+    return false;
   }
+  return true;
 }
 
 void end_capture() {
@@ -194,8 +196,8 @@ void capture_step(int key, bool frame_read, const cv::Mat& silhouette) {
     }
     start_capture(character);
   }
-  write_sample(silhouette);
-  if (!frame_read) ++stale_samples;
+  // A stale sample that was not written is not in the directory: only those that are count.
+  if (write_sample(silhouette) && !frame_read) ++stale_samples;
   --capture_counter;
   if (capture_counter >= 0) {
     note_where_an_end_would_cut();

@@ -584,6 +584,26 @@ TEST_F(Capture, CountsTheSamplesTakenWhileTheSensorWasAway) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
+// The sensor away and samples failing at once: the stale line counts only samples in the
+// directory, as it says (FIFOs keep 900 down to 891 from being written).
+TEST_F(Capture, CountsOnlyTheStaleSamplesItWrote) {
+  fs::create_directories("thermal_image/d");
+  for (int n = 891; n <= 900; ++n) {
+    ASSERT_EQ(mkfifo(("thermal_image/d/" + std::to_string(n) + ".jpg").c_str(), 0666), 0);
+  }
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  for (int n = 1000; n >= 0; --n) capture_step(n == 1000 ? 'd' : kNoKey, n > 900 || n <= 800, grey(0));
+  fflush(stdout);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\n  write to path = [./thermal_image/d]  \n"
+            "\n write image failed: 10 of 1001 samples not written to [./thermal_image/d]\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "handglow: cannot write ./thermal_image/d/900.jpg: a FIFO, not a regular file\n"
+            "handglow: 90 of 1001 samples in ./thermal_image/d repeat the last frame read before "
+            "the sensor stopped answering\n");
+}
+
 TEST_F(Capture, APictureThatCannotBeEncodedIsReportedAsSuch) {
   ::testing::internal::CaptureStderr();
   const std::string out = capture('e', cv::Mat());
