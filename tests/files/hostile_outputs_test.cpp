@@ -136,9 +136,9 @@ TEST_F(FailedTraining, AModelThatFailsItsCheckLeavesTheOlderOne) {
 
 TEST_F(FailedTraining, APictureThatCannotBeWrittenLeavesBothOlderFiles) {
   // A file size limit that the model fits within and the picture does not: the picture's
-  // write fails as on a disk that fills up after the model.
+  // write fails as on a disk that fills up after the model (SIGXFSZ left as a shell leaves it).
   const Finished run = run_command(
-      {"bash", "-c", "trap '' XFSZ; ulimit -f 48; exec \"$@\"", "train", HANDGLOW_TRAIN_BIN,
+      {"bash", "-c", "ulimit -f 48; exec \"$@\"", "train", HANDGLOW_TRAIN_BIN,
        dir_.file("root"), dir_.file("m.tflite"), "--epochs=1", "--threads=1"});
   EXPECT_NE(run.err.find("cannot write " + dir_.file("m.png")), std::string::npos) << run.err;
   expect_old_files_kept(run);

@@ -127,5 +127,5 @@ bool remove_pending_files_on_signals() {
     sigaddset(&removing.sa_mask, SIGHUP);
     if (sigaction(signal_number, &removing, nullptr) != 0) return false;
   }
-  return true;
+  return signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
 }

@@ -43,6 +43,8 @@ class PendingFile {
 };
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of the PendingFiles alive before
-// they end the program as before (by that signal); a signal ignored now stays ignored. False,
-// with errno set, if a handler could not be installed.
+// they end the program as before (by that signal); a signal ignored now stays ignored. A file
+// size limit (ulimit -f) then fails the write that reaches it rather than end the program with
+// SIGXFSZ and the temporary files left. False, with errno set, if a handler could not be
+// installed.
 bool remove_pending_files_on_signals();
