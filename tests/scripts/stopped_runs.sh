@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# stopped_runs.sh TOP — scripts/fuzz and scripts/bench stopped by Ctrl-C or a TERM while a program
-# of theirs runs (a fuzzer; handglow-sim over handglow) end with 130 or 143, and that program
-# with them. They run on a copy of scripts/ whose builds and programs are stand-ins: cmake does
-# nothing, a fuzzer or handglow-sim waits to be ended, the other measurements say a number.
+# stopped_runs.sh TOP — scripts/fuzz, scripts/bench and scripts/mutate-models stopped by Ctrl-C or
+# a TERM while a program of theirs runs (a fuzzer; handglow-sim over handglow) end with 130 or
+# 143, and that program with them. They run on a copy of scripts/ whose builds and programs are
+# stand-ins: cmake and g++ do nothing much, a fuzzer or handglow-sim waits to be ended, the
+# other measurements say a number.
 set -uo pipefail
 top=$1
 source "$(dirname "${BASH_SOURCE[0]}")/lib/stop.sh"
@@ -25,19 +26,30 @@ echo $$ >"$STANDIN.tmp" && mv "$STANDIN.tmp" "$STANDIN"
 exec sleep 300
 STANDIN
 printf '#!/bin/sh\necho 60\n' >"$bin/number"
+# g++ ... -o OUT SOURCE: OUT, the mutant writer, writes one mutant into its third argument.
+cat >"$bin/g++" <<'COMPILER'
+#!/bin/sh
+while [ "$1" != -o ]; do shift; done
+printf '#!/bin/sh\nmkdir -p "$3" && touch "$3/mutant.tflite"\n' >"$2" && chmod +x "$2"
+COMPILER
 printf '#!/bin/sh\nfor t in model frame frame_file command_line; do mkdir -p "$1/$t"; done\n' \
   >"$copy/build-fuzz/fuzz/make_corpus"
 chmod +x "$bin"/* "$copy/build-fuzz/fuzz/make_corpus"
 for t in model frame frame_file command_line; do cp "$bin/standin" "$copy/build-fuzz/fuzz/${t}_fuzz"; done
 cp "$bin/standin" "$copy/build-release/tools/sim/handglow-sim"
+cp "$bin/standin" "$copy/build-release/handglow"
 for p in stages_bench display_floor; do cp "$bin/number" "$copy/build-release/benchmarks/$p"; done
 
 failures=0
-for case in "fuzz INT 130" "fuzz TERM 143" "bench INT 130" "bench TERM 143"; do
+for case in "fuzz INT 130" "fuzz TERM 143" "bench INT 130" "bench TERM 143" \
+  "mutate-models INT 130" "mutate-models TERM 143"; do
   read -r script signal wanted <<<"$case"
   program=$work/pid-$script-$signal
-  arguments=()
-  [ "$script" = bench ] || arguments=(60)  # scripts/fuzz's SECONDS; scripts/bench takes none
+  case $script in
+    fuzz) arguments=(60) ;;  # its SECONDS
+    bench) arguments=() ;;
+    mutate-models) arguments=(--seconds 60 "$copy/build-release") ;;
+  esac
   # Ctrl-C at its default, as a script started from a terminal has it.
   PATH=$bin:$PATH STANDIN=$program HANDGLOW_IN_ENV=1 BENCH_SECONDS=60 perl -e \
     '$SIG{INT} = "DEFAULT"; exec @ARGV or die "$!\n"' "$copy/scripts/$script" "${arguments[@]}" \
