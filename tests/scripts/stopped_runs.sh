@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# stopped_runs.sh TOP — scripts/fuzz, scripts/bench and scripts/mutate-models stopped by Ctrl-C or
-# a TERM while a program of theirs runs (a fuzzer; handglow-sim over handglow) end with 130 or
-# 143, and that program with them. They run on a copy of scripts/ whose builds and programs are
-# stand-ins: cmake and g++ do nothing much, a fuzzer or handglow-sim waits to be ended, the
-# other measurements say a number.
+# stopped_runs.sh TOP — scripts/fuzz, scripts/bench, scripts/mutate-models and
+# scripts/count-instructions stopped by Ctrl-C or a TERM while a program of theirs runs (a
+# fuzzer; handglow-sim over handglow; qemu-arm) end with 130 or 143, and that program with them.
+# They run on a copy of scripts/ whose builds and programs are stand-ins: cmake and g++ do
+# nothing much, a fuzzer, handglow-sim or qemu-arm waits to be ended, the other measurements say
+# a number.
 set -uo pipefail
 top=$1
 source "$(dirname "${BASH_SOURCE[0]}")/lib/stop.sh"
@@ -34,6 +35,7 @@ printf '#!/bin/sh\nmkdir -p "$3" && touch "$3/mutant.tflite"\n' >"$2" && chmod +
 COMPILER
 printf '#!/bin/sh\nfor t in model frame frame_file command_line; do mkdir -p "$1/$t"; done\n' \
   >"$copy/build-fuzz/fuzz/make_corpus"
+cp "$bin/standin" "$bin/qemu-arm"
 chmod +x "$bin"/* "$copy/build-fuzz/fuzz/make_corpus"
 for t in model frame frame_file command_line; do cp "$bin/standin" "$copy/build-fuzz/fuzz/${t}_fuzz"; done
 cp "$bin/standin" "$copy/build-release/tools/sim/handglow-sim"
@@ -42,12 +44,13 @@ for p in stages_bench display_floor; do cp "$bin/number" "$copy/build-release/be
 
 failures=0
 for case in "fuzz INT 130" "fuzz TERM 143" "bench INT 130" "bench TERM 143" \
-  "mutate-models INT 130" "mutate-models TERM 143"; do
+  "mutate-models INT 130" "mutate-models TERM 143" \
+  "count-instructions INT 130" "count-instructions TERM 143"; do
   read -r script signal wanted <<<"$case"
   program=$work/pid-$script-$signal
   case $script in
     fuzz) arguments=(60) ;;  # its SECONDS
-    bench) arguments=() ;;
+    bench | count-instructions) arguments=() ;;
     mutate-models) arguments=(--seconds 60 "$copy/build-release") ;;
   esac
   # Ctrl-C at its default, as a script started from a terminal has it.
