@@ -27,9 +27,14 @@ echo $$ >"$STANDIN.tmp" && mv "$STANDIN.tmp" "$STANDIN"
 exec sleep 300
 STANDIN
 printf '#!/bin/sh\necho 60\n' >"$bin/number"
-# g++ ... -o OUT SOURCE: OUT, the mutant writer, writes one mutant into its third argument.
+# g++ ... -o OUT SOURCE: OUT, the mutant writer, writes one mutant into its third argument;
+# marked "build", it first says its process id and takes 2 s.
 cat >"$bin/g++" <<'COMPILER'
 #!/bin/sh
+if [ -n "${STANDIN_BUILD:-}" ]; then
+  echo $$ >"$STANDIN.tmp" && mv "$STANDIN.tmp" "$STANDIN"
+  sleep 2
+fi
 while [ "$1" != -o ]; do shift; done
 printf '#!/bin/sh\nmkdir -p "$3" && touch "$3/mutant.tflite"\n' >"$2" && chmod +x "$2"
 COMPILER
@@ -45,22 +50,25 @@ for p in stages_bench display_floor; do cp "$bin/number" "$copy/build-release/be
 failures=0
 for case in "fuzz INT 130" "fuzz TERM 143" "bench INT 130" "bench TERM 143" \
   "mutate-models INT 130" "mutate-models TERM 143" \
-  "count-instructions INT 130" "count-instructions TERM 143"; do
-  read -r script signal wanted <<<"$case"
-  program=$work/pid-$script-$signal
+  "count-instructions INT 130" "count-instructions TERM 143" \
+  "mutate-models INT 130 build"; do
+  # "build": stopped while it builds, the script ends once the build has, not going on.
+  read -r script signal wanted build <<<"$case"
+  program=$work/pid-$script-$signal${build:+-build}
   case $script in
     fuzz) arguments=(60) ;;  # its SECONDS
     bench | count-instructions) arguments=() ;;
     mutate-models) arguments=(--seconds 60 "$copy/build-release") ;;
   esac
   # Ctrl-C at its default, as a script started from a terminal has it.
-  PATH=$bin:$PATH STANDIN=$program HANDGLOW_IN_ENV=1 BENCH_SECONDS=60 perl -e \
+  PATH=$bin:$PATH STANDIN=$program STANDIN_BUILD=$build HANDGLOW_IN_ENV=1 BENCH_SECONDS=60 perl -e \
     '$SIG{INT} = "DEFAULT"; exec @ARGV or die "$!\n"' "$copy/scripts/$script" "${arguments[@]}" \
     >/dev/null 2>&1 &
   pid=$!
   until [ -s "$program" ]; do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   [ -s "$program" ] || { echo "FAILED: scripts/$script ended before its program started"; exit 1; }
-  stop_and_judge "scripts/$script" "$signal" "$wanted" "$pid" "its program" "$(cat "$program")" ||
+  stop_and_judge "scripts/$script${build:+ while it builds}" "$signal" "$wanted" "$pid" \
+    "its program" "$(cat "$program")" ||
     failures=$((failures + 1))
 done
 exit $((failures > 0))
