@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <sstream>
 #include <string>
 
 #include "frame_file.h"
@@ -14,6 +15,7 @@
 #include "sample_images.h"
 #include "sensor.h"
 #include "silhouette.h"
+#include "window_choice.h"
 
 namespace {
 
@@ -186,6 +188,39 @@ TEST(RecordingRoot, AWindowBeyondTheSensorsRangeIsWarnedAboutAtOnce) {
                            "from no temperature the sensor reads, -512 to 511.75 °C): right for a "
                            "recording of no hand; for a hand the window is too high";
   EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+}
+
+// A pose white in half of its frames over one window for every session: with its hand cooler
+// than that window's threshold the hand was in view and the window is to blame, so recording
+// it again would not help; with the room alone the hand was out of view.
+TEST(RecordingRoot, HalfWhiteFramesSayWhetherTheHandWasInView) {
+  const TemperatureWindow window{18, 26};
+  const int threshold = *silhouette_threshold(window);
+  const struct {
+    double hand;  // the second half's hand: a degree below the threshold, or the room's
+    std::string why;
+  } cases[] = {
+      {threshold - 1.0, ": 10 of them show a warm object that stays below that: the hand was in "
+                        "view and the window is too high for this recording (--window=auto "
+                        "gives each session its own)\n"},
+      {19.0, ": the hand was out of view for them; record it again\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("day/0"));
+    std::string text = frame_lines(0, 0, 10);
+    for (int k = 0; k < 10; ++k) text += format_frame(hand_frame(0, k, c.hand)) + "\n";
+    write_file(dir.file("day/0/rec"), text);
+    set_recording_window(window);
+    SampleRoot root = read_sample_root(dir.file("day"));
+    std::ostringstream info, out;
+    render_recordings(root, dir.file("day"), "t", info, out);
+    set_recording_window(std::nullopt);
+    EXPECT_EQ(out.str(), "t: warning: " + dir.file("day/0/rec") +
+                             ": the silhouettes of 10 of 20 frames are white over the window 18,26 "
+                             "(black from " + std::to_string(threshold) + " °C)" + c.why)
+        << c.hand;
+  }
 }
 
 TEST(RecordingRoot, TrainsAndEvaluatesWithTheWindow) {

@@ -14,8 +14,9 @@ std::string file_of(const Sample& sample) { return sample.path.substr(0, sample.
 
 // Each frame file whose every frame comes out white: its hand never reaches the threshold; or
 // a share of them between kSomeWhite and kMostlyWhite: a hand's pose whose hand left the view
-// for a while. (A recording of no hand with something warm passing by is white but for a few
-// frames.)
+// for a while, or, when most of those white frames still show a warm object, whose hand stayed
+// below the threshold (a window too high for it: recording again would not help). (A recording
+// of no hand with something warm passing by is white but for a few frames.)
 void warn_about_white_files(const SampleRoot& root, const std::string& program, std::ostream& out) {
   constexpr double kSomeWhite = 0.2, kMostlyWhite = 0.8;
   const std::vector<Sample>& samples = root.samples;
@@ -26,10 +27,12 @@ void warn_about_white_files(const SampleRoot& root, const std::string& program, 
     }
     const std::string file = file_of(samples[i]);
     const TemperatureWindow window = samples[i].window;
-    int frames = 0, white = 0;
+    int frames = 0, white = 0, white_warm = 0;
     for (; i < samples.size() && samples[i].frame && file_of(samples[i]) == file; ++i) {
       ++frames;
-      white += is_blank(samples[i].silhouette) ? 1 : 0;
+      if (!is_blank(samples[i].silhouette)) continue;
+      ++white;
+      white_warm += holds_warm_object(*samples[i].frame) ? 1 : 0;
     }
     const std::optional<int> threshold = silhouette_threshold(window);
     const std::string over =
@@ -45,8 +48,17 @@ void warn_about_white_files(const SampleRoot& root, const std::string& program, 
                   : "the window is too high (handglow-window chooses one, or --window=auto)\n");
     } else if (white > kSomeWhite * frames && white <= kMostlyWhite * frames) {
       out << program << ": warning: " << file << ": the silhouettes of " << white << " of "
-          << frames << " frames are" << over
-          << ": the hand was out of view for them; record it again\n";
+          << frames << " frames are" << over;
+      if (2 * white_warm <= white) {
+        out << ": the hand was out of view for them; record it again\n";
+      } else {
+        out << ": " << white_warm << " of them show a warm object that stays below that: the hand "
+            << (recording_window->per_root
+                    ? "was in view but not warm enough for the room's window; record it again, "
+                      "nearer the sensor\n"
+                    : "was in view and the window is too high for this recording "
+                      "(--window=auto gives each session its own)\n");
+      }
     }
   }
 }

@@ -53,6 +53,12 @@ std::optional<int> silhouette_threshold(TemperatureWindow window) {
   return std::nullopt;
 }
 
+bool holds_warm_object(const RawFrame& frame) {
+  RawFrame sorted = frame;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted.back() - sorted[kRoomRank] >= kWarmQuarters;
+}
+
 WindowChoice choose_window(const std::vector<RawFrame>& frames) {
   WindowChoice choice{};
   choice.frames = static_cast<int>(frames.size());
@@ -61,7 +67,7 @@ WindowChoice choose_window(const std::vector<RawFrame>& frames) {
     RawFrame sorted = frame;
     std::sort(sorted.begin(), sorted.end());
     rooms.push_back(sorted[kRoomRank]);
-    const bool warm = sorted.back() - sorted[kRoomRank] >= kWarmQuarters;
+    const bool warm = holds_warm_object(frame);
     // The room is what lies below half-way to the frame's warm object; all of a frame without.
     const int cut = warm ? (sorted[kRoomRank] + sorted.back()) / 2 : sorted.back() + 1;
     for (int q : sorted) {

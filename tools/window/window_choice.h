@@ -32,6 +32,10 @@ class NoWarmObject : public std::runtime_error {
 // window's range that the sensor reads (-512 to 511.75 °C) is.
 std::optional<int> silhouette_threshold(TemperatureWindow window);
 
+// Whether a frame shows a warm object: its hottest pixel 2.5 °C or more above the frame's room
+// (its 16th coolest pixel: the hand and wrist may cover up to three quarters of it).
+bool holds_warm_object(const RawFrame& frame);
+
 // Estimates the room and the hand and chooses the window. Throws NoWarmObject.
 WindowChoice choose_window(const std::vector<RawFrame>& frames);
 
