@@ -176,6 +176,27 @@ TEST(WindowAuto, FramesOfNoHandAreLeftOutOfAHandsClass) {
             std::string::npos) << run.out;
 }
 
+// Over one window for every session, a pose's frames white with the hand in view below the
+// window's threshold are left out too, and the line says why they are white.
+TEST(WindowAuto, FramesOfAHandBelowTheThresholdAreSaidToBe) {
+  ScratchDir dir;
+  write_session_root(dir.file("day"), Room::cool, 20, 3);
+  RawFrame cool = {};
+  cool.fill(4 * 19);
+  for (int n : {18, 19, 20, 26, 27, 28, 34, 35, 36}) cool[n] = 4 * 24;  // 18,26: black from 25
+  std::string text = "# handglow-record\n" + format_frame(cool) + "\n" + format_frame(cool) + "\n";
+  for (const SessionFrame& f : session_frames(Room::cool, 20, 4)) text += format_frame(f.quarters) + "\n";
+  write_file(dir.file("day/1/rec"), text);
+  const Finished run = run_command({HANDGLOW_TRAIN_BIN, dir.file("day"), dir.file("m.tflite"),
+                                    "--window=18,26", "--epochs=1", "--threads=1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(dir.file("day") + "/1: 2 of 22 samples are white, 2 of them frames "
+                         "whose hand was in view below the window's threshold (a window too high "
+                         "for them): left out of training, so that they do not teach class 1 a "
+                         "silhouette of no hand\n"),
+            std::string::npos) << run.out;
+}
+
 // The model written must be sure of the class of no hand, whose frames are one white
 // silhouette; one epoch leaves it sure of nothing, so it is trained again from two more seeds and
 // then said to have lost the class.

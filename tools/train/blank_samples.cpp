@@ -5,12 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "window_choice.h"
+
 void leave_out_blank_samples(SampleRoot& root, std::ostream& out) {
   const size_t sessions = root.sessions.size();
-  std::vector<std::array<int, kGestureClasses>> blank(sessions), all(sessions);
+  std::vector<std::array<int, kGestureClasses>> blank(sessions), all(sessions), warm(sessions);
   for (const Sample& sample : root.samples) {
     ++all[sample.session][sample.label];
-    if (is_blank(sample.silhouette)) ++blank[sample.session][sample.label];
+    if (!is_blank(sample.silhouette)) continue;
+    ++blank[sample.session][sample.label];
+    // A white frame that still shows a warm object held the hand below the window's threshold.
+    if (sample.frame && holds_warm_object(*sample.frame)) ++warm[sample.session][sample.label];
   }
   // Left out where fewer than half of a session's class are white: that class shows a hand.
   const auto leaves_out = [&](int session, int label) {
@@ -20,11 +25,16 @@ void leave_out_blank_samples(SampleRoot& root, std::ostream& out) {
   for (size_t session = 0; session < sessions; ++session) {
     for (int label = 0; label < kGestureClasses; ++label) {
       if (!leaves_out(static_cast<int>(session), label)) continue;
-      out << root.sessions[session] << "/" << label << ": " << blank[session][label] << " of "
-          << all[session][label]
-          << " samples show nothing warm (the hand not yet or no longer in view): left out of "
-             "training, so that they do not teach class "
-          << label << " a silhouette of no hand\n";
+      const int white = blank[session][label], in_view = warm[session][label];
+      out << root.sessions[session] << "/" << label << ": " << white << " of " << all[session][label];
+      if (2 * in_view > white) {
+        out << " samples are white, " << in_view << " of them frames whose hand was in view "
+            << "below the window's threshold (a window too high for them)";
+      } else {
+        out << " samples show nothing warm (the hand not yet or no longer in view)";
+      }
+      out << ": left out of training, so that they do not teach class " << label
+          << " a silhouette of no hand\n";
       root.per_class[label] -= blank[session][label];
     }
   }
