@@ -206,6 +206,32 @@ TEST(Window, SeparatesTheSimulatorsOwnHandFromItsRoom) {
 
 namespace {
 
+// Over several recordings one window serves all: a recording of a cooler room whose hand stays
+// white over it is named, and the window is still printed.
+TEST(Window, NamesARecordingWhoseHandItsWindowLeavesWhite) {
+  ScratchDir dir;
+  const auto room_and_hand = [](double room, double hand, int frames) {
+    RawFrame frame;
+    frame.fill(static_cast<int>(4 * room));
+    for (int n : {10, 11, 12, 18, 19, 20, 26, 27, 28}) frame[n] = static_cast<int>(4 * hand);
+    std::string text;
+    for (int k = 0; k < frames; ++k) text += format_frame(frame) + "\n";
+    return text;
+  };
+  // A fifth of the frames: the window is the warm room's.
+  write_file(dir.file("cool"), room_and_hand(19, 25, 2));
+  write_file(dir.file("warm-1"), room_and_hand(25, 32, 4));
+  write_file(dir.file("warm-2"), room_and_hand(25, 32, 4));
+  const Finished run = run_command({window_bin(), dir.file("cool"), dir.file("warm-1"), dir.file("warm-2")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string window = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
+  EXPECT_EQ(run.err, "handglow-window: warning: " + dir.file("cool") + ": the hand stays white over " +
+                         window.substr(0, window.size() - 1) +
+                         " in 2 of its 2 frames with a warm object: a window too high for this "
+                         "recording; to train on sessions of different rooms, give handglow-train "
+                         "--window=auto, each session over its own\n");
+}
+
 TEST(Window, RefusesWhatItCannotRead) {
   ScratchDir dir;
   write_file(dir.file("good"), format_frame(simulate({"good", 18, 28, 1.3, 1.6}, 1, 3)[0].quarters) + "\n");

@@ -23,3 +23,8 @@ std::string window_text(TemperatureWindow window);
 // The 40x40 BGR frame and the 40x40 one-channel silhouette (0 or 255) of a raw frame.
 cv::Mat render_raw_frame(const RawFrame& quarters, TemperatureWindow window);
 cv::Mat silhouette_of_frame(const RawFrame& quarters, TemperatureWindow window);
+
+// Whether a silhouette shows nothing warm: white throughout.
+inline bool is_blank(const cv::Mat& silhouette) {
+  return static_cast<size_t>(cv::countNonZero(silhouette)) == silhouette.total();
+}

@@ -67,11 +67,6 @@ void report_skipped(const SampleRoot& root, const std::string& program, std::ost
 // that the files that were skipped are named first.
 void require_samples(const SampleRoot& root, const std::string& path);
 
-// Whether a silhouette shows nothing warm: white throughout.
-inline bool is_blank(const cv::Mat& silhouette) {
-  return static_cast<size_t>(cv::countNonZero(silhouette)) == silhouette.total();
-}
-
 // "class 0: 40, class 1: 38, ...".
 std::string class_counts(const SampleRoot& root);
 

@@ -146,6 +146,28 @@ int run_with_window(const std::vector<std::string>& command, TemperatureWindow w
   return kCannotRun;
 }
 
+// One window for several recordings: a recording whose hand stays white over it in more than
+// half of its frames with a warm object (a cooler room or hand than the others') is named, for
+// handglow would not see that hand and a trainer would learn nothing of it.
+void warn_about_whitened(const std::vector<std::string>& files, const std::vector<size_t>& ends,
+                         const std::vector<RawFrame>& frames, TemperatureWindow window) {
+  size_t first = 0;
+  for (size_t f = 0; f < files.size(); first = ends[f++]) {
+    int warm = 0, white = 0;
+    for (size_t k = first; k < ends[f]; ++k) {
+      if (!holds_warm_object(frames[k])) continue;
+      ++warm;
+      white += is_blank(silhouette_of_frame(frames[k], window)) ? 1 : 0;
+    }
+    if (2 * white <= warm) continue;
+    std::cerr << "handglow-window: warning: " << files[f] << ": the hand stays white over "
+              << window.low << " " << window.high << " in " << white << " of its " << warm
+              << " frames with a warm object: a window too high for this recording; to train "
+                 "on sessions of different rooms, give handglow-train --window=auto, each "
+                 "session over its own\n";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,6 +195,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<RawFrame> frames;
+  std::vector<size_t> ends;  // where each file's frames end
   std::string source = "the sensor's frames";
   if (options.periods) {
     frames = live_frames(options.periods);
@@ -180,6 +203,7 @@ int main(int argc, char** argv) {
     try {
       for (const std::string& file : files) {
         for (const FrameLine& line : read_frame_file(file)) frames.push_back(line.quarters);
+        ends.push_back(frames.size());
       }
     } catch (const FrameFileError& e) {
       std::cerr << "handglow-window: " << e.what() << "\n";
@@ -189,6 +213,7 @@ int main(int argc, char** argv) {
   }
   try {
     const WindowChoice choice = choose_window(frames);
+    if (files.size() > 1) warn_about_whitened(files, ends, frames, choice.window);
     std::cout << explain(choice) << choice.window.low << " " << choice.window.high << "\n";
     if (!options.command.empty()) return run_with_window(options.command, choice.window);
   } catch (const NoWarmObject& e) {
