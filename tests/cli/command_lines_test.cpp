@@ -75,6 +75,8 @@ TEST(CommandLines, Sim) {
           // A start of several options' names is no unknown option: it names them.
           {{"--fail=3", "--", "true"}, "--fail: the start of --fail-config, --fail-pointer, --fail-read and --fail-fb; give more of it"},
           {{"--h", "--", "true"}, "--h: the start of --help, --hands and --hand-conditions; give more of it"},
+          // "--=V" names no option at all, though every name starts with its empty one.
+          {{"--=3", "--", "true"}, "unknown option: --=3"},
           {{"--temperature"}, "--temperature: needs C"},
           {{"--temperature=x", "--", "true"}, "--temperature: \"x\" is not a number"},
           {{"--temperature=", "--", "true"}, "--temperature: \"\" is not a number"},

@@ -86,6 +86,7 @@ TEST(CommandLines, Train) {
       {
           {{"a", "m.tflite", "--speed=3"}, "unknown option: --speed=3"},
           {{"a", "m.tflite", "--v=2"}, "--v: the start of --validation, --vary-frames, --vary-size and --vary-place; give more of it"},
+          {{"a", "m.tflite", "--="}, "unknown option: --="},
           {{"a", "m.tflite", "--epochs"}, "--epochs: needs N"},
           {{"a", "m.tflite", "--epochs=x"}, "--epochs: not a number: 'x'"},
           {{"a", "m.tflite", "--epochs=0"}, "--epochs: 0 is outside 1 to 100000"},

@@ -66,11 +66,13 @@ Words prepare(const CLI::App& app, const std::vector<std::string>& args, Command
       break;
     }
     const size_t equals = word.find('=');
+    // "--=V" names no option: every name starts with its empty one.
+    const std::string option_word = word.substr(0, equals);
     const std::vector<const CLI::Option*> options =
-        word.starts_with("--") && word.size() > 2 ? named(app, word.substr(0, equals))
-                                                  : std::vector<const CLI::Option*>{};
+        option_word.starts_with("--") && option_word.size() > 2 ? named(app, option_word)
+                                                                : std::vector<const CLI::Option*>{};
     if (options.size() != 1) {
-      if (options.size() > 1 && !words.refusal) words.refusal = ambiguity(word.substr(0, equals), options);
+      if (options.size() > 1 && !words.refusal) words.refusal = ambiguity(option_word, options);
       words.options.push_back(word);
       continue;
     }
