@@ -10,8 +10,10 @@
 #include <tensorflow/lite/kernels/register.h>
 #include <tensorflow/lite/model_builder.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <numeric>
@@ -535,6 +537,26 @@ TEST(TrainCheck, KeepsTheOlderModelWhenTheCheckFails) {
   EXPECT_EQ(read_file(dir.file("m.tflite")), "the older model");
 }
 
+// The names of the temporary files (NAME.tmp-PID-N) that a training left in dir.
+std::vector<std::string> temporary_files_in(const std::string& dir) {
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().find(".tmp-") != std::string::npos) left.push_back(entry.path().filename());
+  }
+  return left;
+}
+
+// Starts command in dir with its standard output a pipe that the returned stream reads (a
+// FIFO named out, opened for reading before the training, which waits for a reader to open it).
+FILE* spawn_with_report_read(const ScratchDir& dir, const std::vector<std::string>& command, pid_t& pid) {
+  if (mkfifo(dir.file("out").c_str(), 0600) != 0) return nullptr;
+  const int reading = open(dir.file("out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (reading < 0) return nullptr;
+  pid = spawn_process(command, dir.path(), dir.file("out"), dir.file("err"), "");
+  if (fcntl(reading, F_SETFL, 0) != 0) return nullptr;
+  return fdopen(reading, "r");
+}
+
 // SIGHUP (a closed terminal) ends a training as SIGINT and SIGTERM do, the older model kept,
 // though libtorch's UCX installs a handler for it as it loads; under nohup it stays ignored.
 // Whether SIGHUP is caught or ignored is read from /proc/PID/status once the training runs.
@@ -571,12 +593,31 @@ TEST(TrainSignals, HangupEndsATrainingUnlessIgnoredAtItsStartAndTakesItsTemporar
     EXPECT_EQ(WTERMSIG(status), under_nohup ? SIGTERM : SIGHUP);
     EXPECT_EQ(read_file(dir.file("m.tflite")), "the older model");
     // The model's and the picture's temporary files go with the training.
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      if (entry.path().filename().string().find(".tmp-") != std::string::npos) left.push_back(entry.path().filename());
-    }
-    EXPECT_EQ(left, std::vector<std::string>{});
+    EXPECT_EQ(temporary_files_in(dir.path()), std::vector<std::string>{});
   }
+}
+
+// A reader of the report that leaves (handglow-train ... | head) ends the training by SIGPIPE
+// at its next write: the older model kept, and the temporary files gone with it.
+TEST(TrainSignals, AReaderOfTheReportThatLeavesTakesTheTemporaryFilesWithTheTraining) {
+  ScratchDir dir;
+  write_blob_root(dir.file("samples"), 10, 2, 43);
+  write_file(dir.file("m.tflite"), "the older model");
+  pid_t pid = 0;
+  FILE* out = spawn_with_report_read(
+      dir, {HANDGLOW_TRAIN_BIN, dir.file("samples"), dir.file("m.tflite"), "--epochs=100000", "--threads=1"},
+      pid);
+  ASSERT_NE(out, nullptr) << strerror(errno);
+  std::string text;
+  char line[1024];
+  while (text.find("epoch 1/") == std::string::npos && fgets(line, sizeof line, out)) text += line;
+  fclose(out);
+  EXPECT_NE(text.find("epoch 1/"), std::string::npos) << text << read_file(dir.file("err"));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+  EXPECT_EQ(read_file(dir.file("m.tflite")), "the older model");
+  EXPECT_EQ(temporary_files_in(dir.path()), std::vector<std::string>{});
 }
 
 // The fold models kept by --fold-models match the model: a training ended while the model
@@ -589,17 +630,12 @@ TEST(TrainSignals, AnEndedTrainingKeepsTheFoldModelsOfTheRunBefore) {
   write_blob_root(dir.file("b"), 10, 2, 44);
   std::filesystem::create_directory(dir.file("folds"));
   write_file(dir.file("folds/fold-1.tflite"), "an older fold model");
-  ASSERT_EQ(mkfifo(dir.file("out").c_str(), 0600), 0);
-  // Open before the training, which waits for a reader to open its output.
-  const int reading = open(dir.file("out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reading, 0);
-  const pid_t pid = spawn_process({HANDGLOW_TRAIN_BIN, dir.file("a"), dir.file("b"),
-                                   dir.file("m.tflite"), "--fold-models=" + dir.file("folds"),
-                                   "--epochs=3000", "--threads=1"},
-                                  dir.path(), dir.file("out"), dir.file("err"), "");
-  ASSERT_EQ(fcntl(reading, F_SETFL, 0), 0);
-  FILE* out = fdopen(reading, "r");
-  ASSERT_NE(out, nullptr);
+  pid_t pid = 0;
+  FILE* out = spawn_with_report_read(dir, {HANDGLOW_TRAIN_BIN, dir.file("a"), dir.file("b"),
+                                           dir.file("m.tflite"), "--fold-models=" + dir.file("folds"),
+                                           "--epochs=3000", "--threads=1"},
+                                     pid);
+  ASSERT_NE(out, nullptr) << strerror(errno);
   std::string text;
   char line[1024];
   while (text.find("the model written: trained on all") == std::string::npos &&

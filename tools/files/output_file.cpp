@@ -114,7 +114,8 @@ void PendingFile::commit() {
 }
 
 bool remove_pending_files_on_signals() {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  // SIGPIPE: the reader of the report left (handglow-train ... | head).
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     struct sigaction now {};
     if (sigaction(signal_number, nullptr, &now) != 0) return false;
     if (now.sa_handler == SIG_IGN) continue;
@@ -125,6 +126,7 @@ bool remove_pending_files_on_signals() {
     sigaddset(&removing.sa_mask, SIGINT);
     sigaddset(&removing.sa_mask, SIGTERM);
     sigaddset(&removing.sa_mask, SIGHUP);
+    sigaddset(&removing.sa_mask, SIGPIPE);
     if (sigaction(signal_number, &removing, nullptr) != 0) return false;
   }
   return signal(SIGXFSZ, SIG_IGN) != SIG_ERR;

@@ -42,7 +42,7 @@ class PendingFile {
   int slot_ = -1;  // where a signal finds the temporary name, -1 if nowhere
 };
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of the PendingFiles alive before
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary files of the PendingFiles alive before
 // they end the program as before (by that signal); a signal ignored now stays ignored. A file
 // size limit (ulimit -f) then fails the write that reaches it rather than end the program with
 // SIGXFSZ and the temporary files left. False, with errno set, if a handler could not be
