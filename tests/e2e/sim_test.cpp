@@ -68,6 +68,20 @@ TEST(Sim, ExitsWithTheProgramsStatus) {
   EXPECT_EQ(run_command({"sh", "-c", line}).status, 128 + 15);
 }
 
+// The program gets SIGPIPE as the simulator did, though the simulator's libraries ignore it:
+// a program whose reader left ends by the signal, as it would on the board.
+TEST(Sim, GivesTheProgramSIGPIPEAsItFoundIt) {
+  const std::string pipe_bit = std::to_string(1ull << (SIGPIPE - 1));
+  for (const std::string given : {"--default-signal=PIPE", "--ignore-signal=PIPE"}) {
+    SCOPED_TRACE(given);
+    const Finished run = run_command(
+        {"env", given, sim_bin(), "--", "sh", "-c",
+         "echo $(( 0x$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status) & " + pipe_bit + " ))"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, (given == "--ignore-signal=PIPE" ? pipe_bit : "0") + "\n");
+  }
+}
+
 // Ctrl-C while --xvfb's X server starts (a stand-in that waits) ends the run by it, as it
 // would later: the server it also reaches does not start, and that is no fault to report.
 TEST(Sim, EndsByACtrlCWhileTheXServerStarts) {

@@ -39,6 +39,30 @@ void forward_signal(int signal_number) {
   else early_signal = signal_number;
 }
 
+// Whether SIGPIPE was ignored by whoever started the simulator. Once umockdev's testbed is set
+// up it is ignored in this process (with or without the devices), and a program spawned would
+// inherit that: one whose reader left would see EPIPE where on the board it ends by the signal.
+bool pipe_ignored_at_start = false;
+
+bool pipe_ignored_now() {
+  struct sigaction now{};
+  return sigaction(SIGPIPE, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
+// Starts the program with SIGPIPE as the simulator found it; posix_spawnp's error number, or 0.
+int spawn_program(pid_t& pid, char* const* argv, char* const* envp) {
+  posix_spawnattr_t attributes;
+  if (const int error = posix_spawnattr_init(&attributes); error != 0) return error;
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  if (!pipe_ignored_at_start) sigaddset(&defaults, SIGPIPE);
+  int error = posix_spawnattr_setsigdefault(&attributes, &defaults);
+  if (error == 0) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  if (error == 0) error = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv, envp);
+  posix_spawnattr_destroy(&attributes);
+  return error;
+}
+
 void forward_signals() {
   struct sigaction action{};
   action.sa_handler = forward_signal;
@@ -120,7 +144,7 @@ int run(Options& options, BusLog& log) {
   auto argv = pointers(options.command);
   auto envp = pointers(env);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
+  const int spawned = spawn_program(pid, argv.data(), envp.data());
   if (spawned != 0) {
     fprintf(stderr, "handglow-sim: cannot run %s: %s\n", argv[0], strerror(spawned));
     return kCannotStart;
@@ -146,6 +170,7 @@ int main(int argc, char** argv) {
     perror("handglow-sim: /dev/null");
     return 1;
   }
+  pipe_ignored_at_start = pipe_ignored_now();
   Options options;
   try {
     options = parse_options(argc, argv);
