@@ -131,6 +131,11 @@ TEST(FrameFile, RefusesNamingFileAndLine) {
       {frame_text("20.5", 64, ";") + "\n", "rec:1: the values are separated by ';'" + spreadsheet},
       {frame_text("20,5", 64, "\t") + "\n",
        "rec:1: the values are separated by blanks and hold decimal commas (22,25)" + spreadsheet},
+      // A comma that ends or starts such a line separates nothing: the decimal commas still tell.
+      {frame_text("20,5", 64, "\t") + ",\n",
+       "rec:1: the values are separated by blanks and hold decimal commas (22,25)" + spreadsheet},
+      {"," + frame_text("-1,5", 64, " ") + "\n",
+       "rec:1: the values are separated by blanks and hold decimal commas (22,25)" + spreadsheet},
       // A comma missing is not taken for a decimal comma, whether or not a blank follows the others.
       {"20 20," + frame_text("20", 62) + "\n", "rec:1: a frame holds 64 temperatures, this one 63"},
       {"20 20, " + frame_text("20", 62, ", ") + "\n", "rec:1: a frame holds 64 temperatures, this one 63"},

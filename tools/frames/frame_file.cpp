@@ -86,12 +86,12 @@ std::string spreadsheet_fault(std::string_view line, const std::vector<std::stri
   }
   if (fields.size() == kSensorPixels || line.find(',') == std::string_view::npos) return "";
   // A decimal comma lies between two digits (22,25); one beside a blank separates values, and a
-  // line of those with a comma missing is no spreadsheet's.
+  // line of those with a comma missing is no spreadsheet's. One that starts or ends the line
+  // separates nothing either way.
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   for (size_t comma = line.find(','); comma != std::string_view::npos; comma = line.find(',', comma + 1)) {
-    if (comma == 0 || comma + 1 == line.size() || !digit(line[comma - 1]) || !digit(line[comma + 1])) {
-      return "";
-    }
+    if (comma == 0 || comma + 1 == line.size()) continue;
+    if (!digit(line[comma - 1]) || !digit(line[comma + 1])) return "";
   }
   // The line's blank-separated words, as they would be read without its commas.
   std::string blanks_alone(line);
