@@ -9,8 +9,13 @@ start_xvfb() {
   Xvfb -displayfd 4 -screen 0 "$geometry" -nolisten tcp -noreset 4>"$display_file" 2>/dev/null &
   xvfb_pid=$!
   xvfb_runtime_dir=
-  eval "set -- $(trap -p EXIT)"  # trap -- 'COMMAND' EXIT, or nothing
-  trap "end_xvfb${3:+; $3}" EXIT
+  # The script's trap runs after the server's end, with the status the script exits with in $?
+  # ("&& :": under set -e a status set by a command alone would end the trap there). A
+  # subshell shows its parent's trap, which does not run in it: chained there, it would (and
+  # remove, say, the work directory of the script that goes on).
+  set --
+  [ "$BASH_SUBSHELL" -gt 0 ] || eval "set -- $(trap -p EXIT)"  # trap -- 'COMMAND' EXIT, or nothing
+  trap "xvfb_status=\$?; end_xvfb${3:+; (exit \$xvfb_status) && :; $3}" EXIT
   for _ in $(seq 200); do [ -s "$display_file" ] && break; sleep 0.05; done
   if [ ! -s "$display_file" ]; then
     rm -f "$display_file"

@@ -204,6 +204,27 @@ else
 fi
 rm -rf "$scratch"
 
+# The script's own exit trap sees the status it exits with, under set -e too; a subshell that
+# starts a server does not run its parent's trap, which is not its own (a stand-in server again).
+scratch=$(mktemp -d)
+mkdir "$scratch/bin"
+printf '#!/bin/sh\necho 99 >&4\nexec sleep 300\n' >"$scratch/bin/Xvfb"
+chmod +x "$scratch/bin/Xvfb"
+PATH="$scratch/bin:$PATH" seen="$scratch/seen" bash -c \
+  'set -e; trap "echo \$? \$BASHPID >>\"\$seen\"" EXIT; source scripts/lib/xvfb.sh
+   (start_xvfb); start_xvfb; echo "main $BASHPID" >>"$seen"; exit 3'
+status=$?
+main=$(sed -n 's/^main //p' "$scratch/seen")
+if [ "$status" -eq 3 ] && [ "$(grep -vc '^main ' "$scratch/seen")" -eq 1 ] &&
+   grep -qx "3 $main" "$scratch/seen"; then
+  echo "ok: start_xvfb keeps the exit status for the script's trap and runs it in the script alone"
+else
+  echo "FAILED: start_xvfb: status $status (3 wanted), the script's exit trap saw:" \
+    "$(grep -v '^main ' "$scratch/seen" | tr '\n' ' ')(once, \"3 $main\" wanted)"
+  failures=$((failures + 1))
+fi
+rm -rf "$scratch"
+
 # What the README's check relies on: arguments that are fine stop there with status 0.
 check 0 "" HANDGLOW_CHECK_ARGS=1 scripts/fuzz 20 1
 check 0 "" HANDGLOW_CHECK_ARGS=1 scripts/test --arch armhf -R Startup
