@@ -49,7 +49,8 @@ extern "C" void remove_temporary_and_end(int signal_number) {
 
 extern "C" void remove_temporary_at_exit() { remove_temporary_and_say_note(); }
 
-// SIGINT, SIGTERM and SIGHUP end handglow as they end any program; only while a sample is being
+// SIGINT, SIGTERM and SIGHUP end handglow as they end any program, and so does SIGPIPE once the
+// reader of its standard output has gone (`handglow ... | head`); only while a sample is being
 // written do they first remove its temporary file. A signal that was ignored stays ignored.
 // Qt calls exit when the X server goes away (the session ended, an ssh -X link dropped): that
 // end says what it cuts short too. A file size limit (ulimit -f) makes the write that reaches it
@@ -60,7 +61,7 @@ void guard_temporaries_against_an_early_end() {
   installed = true;
   atexit(remove_temporary_at_exit);
   signal(SIGXFSZ, SIG_IGN);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     struct sigaction current {};
     if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
       continue;

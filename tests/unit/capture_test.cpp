@@ -78,7 +78,7 @@ namespace {
 // The signals end the tests' children as they end handglow, even when whoever started the
 // tests ignored them (as a shell does for a command put in the background).
 const bool kSignalsAtDefault = [] {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) signal(signal_number, SIG_DFL);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(signal_number, SIG_DFL);
   return true;
 }();
 
@@ -414,7 +414,7 @@ TEST_F(Capture, ASignalDuringACaptureLeavesOnlyWholeSamples) {
                  {Moment::mid_write, "half-way through its bytes", false},
                  {Moment::before_rename, "before it takes its name", false},
                  {Moment::after_rename, "as it has taken its name", true}};
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     for (const auto& m : moments) {
       const std::string what = std::string(strsignal(signal_number)) + " " + m.name;
       const int status = in_child([&] {
