@@ -332,6 +332,10 @@ TEST(TrainAcrossSessions, ScoresEachSessionWithAModelThatNeverSawIt) {
             std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("few sure answers"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("trained again"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nkept the held-out sessions' models: " + dir.file("folds") +
+                         "/fold-1.tflite (without " + first + "), " + dir.file("folds") +
+                         "/fold-2.tflite (without " + second + ")\nwrote "),
+            std::string::npos) << run.out;
 
   // The first session's figure, checked against handglow-eval on the model that never saw it.
   const Finished eval =

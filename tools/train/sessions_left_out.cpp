@@ -20,6 +20,7 @@
 #include "network_training.h"
 #include "output_file.h"
 #include "output_paths.h"
+#include "printable.h"
 #include "report_image.h"
 #include "session_rooms.h"
 #include "train_program.h"
@@ -130,6 +131,11 @@ std::vector<EpochStats> train_all(const SampleRoot& root, int epochs_kept, size_
   }
 }
 
+// What a fold trained without, as its line and the kept models' line name it.
+std::string fold_label(const Fold& fold, const std::string& session) {
+  return fold.latest_only ? "the latest samples of " + session : "without " + session;
+}
+
 }  // namespace
 
 int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& numbers,
@@ -145,8 +151,7 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   int epochs_kept = 0;
   for (size_t k = 0; k < folds.size(); ++k) {
     const std::string& session = root.sessions[folds[k].session];
-    std::cout << "fold " << k + 1 << " of " << folds.size() << ": "
-              << (folds[k].latest_only ? "the latest samples of " + session : "without " + session)
+    std::cout << "fold " << k + 1 << " of " << folds.size() << ": " << fold_label(folds[k], session)
               << ", training on " << folds[k].split.train.size()
               << ", validating on " << folds[k].split.validation.size() << "\n";
     // Each fold starts as a training of its sessions alone, from the run's seeds.
@@ -162,6 +167,7 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   // Committed with the model, once it is whole: a run that fails or is ended before then leaves
   // the fold models of the run before, which match the model it left.
   std::vector<std::unique_ptr<PendingFile>> kept_folds;
+  std::string kept_names;  // each kept fold model and the session it scored, for the user
   ConfusionMatrix pooled, unbound;
   std::vector<std::pair<std::string, ConfusionMatrix>> per_session;
   for (size_t k = 0; k < folds.size(); ++k) {
@@ -173,7 +179,11 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
     const std::string& session = root.sessions[folds[k].session];
     const Check check = write_model(nets[k].nets, root, folds[k].split.validation,
                                     "held-out samples of " + session, *fold_file, path);
-    if (!options.fold_models.empty()) kept_folds.push_back(std::move(fold_file));
+    if (!options.fold_models.empty()) {
+      kept_folds.push_back(std::move(fold_file));
+      kept_names += (kept_names.empty() ? "" : ", ") + printable(path) + " (" +
+                    fold_label(folds[k], printable(session)) + ")";
+    }
     per_session.emplace_back(
         folds[k].latest_only ? session + " (its latest samples)" : session,
         check.judged);
@@ -220,5 +230,7 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   model_file.commit();
   picture_file.commit();
   for (const auto& fold_file : kept_folds) fold_file->commit();
+  // Nothing else of the report names them or says which session each one scores.
+  if (!kept_names.empty()) std::cout << "kept the held-out sessions' models: " << kept_names << "\n";
   return 0;
 }
