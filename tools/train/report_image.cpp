@@ -8,6 +8,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "loss_axis.h"
+
 namespace {
 
 const cv::Scalar kBlack(0, 0, 0);
@@ -146,10 +148,11 @@ bool write_report_image(const std::string& path, const std::vector<EpochStats>& 
       if (std::isfinite(v)) top_loss = std::max(top_loss, v);
     }
   }
-  top_loss = top_loss > 0 ? top_loss * 1.05 : 1.0;
+  const LossAxis axis = loss_axis(top_loss);
+  const std::string loss_format = "%." + std::to_string(axis.decimals) + "f";
   draw_curves(
       image, {0, 0}, "loss", history, [](const EpochStats& e) { return e.train_loss; },
-      [](const EpochStats& e) { return e.validation_loss; }, top_loss, "%.2f", 1.0);
+      [](const EpochStats& e) { return e.validation_loss; }, axis.top, loss_format.c_str(), 1.0);
   draw_curves(
       image, {kPanel, 0}, "accuracy, best class at any score", history,
       [](const EpochStats& e) { return e.train_accuracy; },
