@@ -87,7 +87,7 @@ TEST(CommandLines, Sim) {
           {{"--seed=-1", "--", "true"}, "--seed: \"-1\" is not a whole number from 0 to 18446744073709551615"},
           {{"--seed=1.5", "--", "true"}, "--seed: \"1.5\" is not a whole number from 0 to 18446744073709551615"},
           {{"--fb-size=4294967296x2", "--", "true"},
-           "--fb-size: \"4294967296\" is not a whole number from 0 to 4294967295"},
+           "--fb-size: \"4294967296\" is not a whole number from 1 to 4294967295"},
           {{"--pace=fast", "--", "true"}, "--pace: \"fast\" is neither read nor wall"},
           {{"--keys-at=now", "--", "true"}, "--keys-at: read or frame, not \"now\""},
           {{"--repeat=1", "--", "true"}, "--repeat: takes no value"},

@@ -107,7 +107,7 @@ TEST(Sim, RefusesBadOptionsBeforeStartingAnything) {
   } cases[] = {
       {{"--pace=fast"}, "handglow-sim: --pace: \"fast\" is neither read nor wall"},
       {{"--fail-read=0"}, "handglow-sim: --fail-read: \"0\" is not K or K-L"},
-      {{"--short-read=x@3"}, "handglow-sim: --short-read: \"x\" is not a whole number from 0 to 4294967295"},
+      {{"--short-read=x@3"}, "handglow-sim: --short-read: \"x\" is not a whole number from 0 to 127"},
       {{"--fb-size=800"}, "handglow-sim: --fb-size: \"800\" is not WxH"},
       {{"--temperature=600"},
        "handglow-sim: --temperature: \"600\" is outside the -512 to 511.75 degrees the sensor reads"},

@@ -40,20 +40,23 @@ std::string in_quotes(std::string_view text) { return "\"" + std::string(text) +
 
 std::string not_a_number(std::string_view text) { return in_quotes(text) + " is not a number"; }
 
-// A negative, fractional or too large count is a number still: the refusal says what is taken.
+// A negative, fractional or too large count is a number still: the refusal says what is taken,
+// the option's own range where it has one.
 template <typename Number>
-std::string not_a(std::string_view text) {
+std::string not_a(std::string_view text, Number low = 0, Number high = std::numeric_limits<Number>::max()) {
   if constexpr (std::is_integral_v<Number>) {
-    return in_quotes(text) + " is not a whole number from 0 to " + std::to_string(std::numeric_limits<Number>::max());
+    return in_quotes(text) + " is not a whole number from " + std::to_string(low) + " to " +
+           std::to_string(high);
   } else {
     return not_a_number(text);
   }
 }
 
 template <typename Number>
-Number number_or_refuse(std::string_view text, const char* option) {
+Number number_or_refuse(std::string_view text, const char* option, Number low = 0,
+                        Number high = std::numeric_limits<Number>::max()) {
   const auto value = number<Number>(text);
-  if (!value) throw cli::UsageError(std::string(option) + ": " + not_a<Number>(text));
+  if (!value) throw cli::UsageError(std::string(option) + ": " + not_a<Number>(text, low, high));
   return *value;
 }
 
@@ -180,7 +183,8 @@ void apply_faults(const Words& words, Options& options) {
   if (words.short_read) {
     const std::string_view arg = *words.short_read;
     const auto at = arg.find('@');
-    options.faults.short_read_bytes = number_or_refuse<unsigned>(arg.substr(0, at), "--short-read");
+    options.faults.short_read_bytes =
+        number_or_refuse<unsigned>(arg.substr(0, at), "--short-read", 0, kSensorFrameBytes - 1);
     options.faults.short_read =
         at == std::string_view::npos ? Span{} : span_or_refuse(arg.substr(at + 1), "--short-read");
   }
@@ -199,8 +203,8 @@ void apply_faults(const Words& words, Options& options) {
     const std::string_view arg = *words.fb_size;
     const auto x = arg.find('x');
     if (x == std::string_view::npos) throw cli::UsageError("--fb-size: " + in_quotes(arg) + " is not WxH");
-    options.framebuffer.width = number_or_refuse<unsigned>(arg.substr(0, x), "--fb-size");
-    options.framebuffer.height = number_or_refuse<unsigned>(arg.substr(x + 1), "--fb-size");
+    options.framebuffer.width = number_or_refuse<unsigned>(arg.substr(0, x), "--fb-size", 1);
+    options.framebuffer.height = number_or_refuse<unsigned>(arg.substr(x + 1), "--fb-size", 1);
     if (options.framebuffer.width == 0 || options.framebuffer.height == 0) {
       throw cli::UsageError("--fb-size: " + in_quotes(arg) + ": the screen needs a width and a height");
     }
