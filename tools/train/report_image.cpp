@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "epoch_axis.h"
 #include "loss_axis.h"
 
 namespace {
@@ -52,8 +53,11 @@ void draw_curves(cv::Mat& image, cv::Point origin, const std::string& title,
   const auto x_of = [&](int epoch) {  // epochs count from 1
     return plot.x + (epochs > 1 ? (epoch - 1) * plot.width / (epochs - 1) : plot.width / 2);
   };
-  for (int e = 1; e <= epochs; e += std::max(1, epochs / 8)) {
-    text(image, std::to_string(e), {x_of(e) - 4, plot.y + plot.height + 18}, 0.4);
+  for (const int e : epoch_labels(epochs)) {
+    const std::string label = std::to_string(e);
+    int baseline = 0;
+    const int width = cv::getTextSize(label, kFont, 0.4, 1, &baseline).width;
+    text(image, label, {x_of(e) - width / 2, plot.y + plot.height + 18}, 0.4);
   }
   text(image, "epoch", {plot.x + plot.width / 2 - 20, plot.y + plot.height + 40}, 0.45);
   const auto draw = [&](const Series& series, const cv::Scalar& colour) {
