@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "printable.h"
 #include "window_choice.h"
 
 void leave_out_blank_samples(SampleRoot& root, std::ostream& out) {
@@ -26,7 +27,7 @@ void leave_out_blank_samples(SampleRoot& root, std::ostream& out) {
     for (int label = 0; label < kGestureClasses; ++label) {
       if (!leaves_out(static_cast<int>(session), label)) continue;
       const int white = blank[session][label], in_view = warm[session][label];
-      out << root.sessions[session] << "/" << label << ": " << white << " of " << all[session][label];
+      out << printable(root.sessions[session]) << "/" << label << ": " << white << " of " << all[session][label];
       if (2 * in_view > white) {
         out << " samples are white, " << in_view << " of them frames whose hand was in view "
             << "below the window's threshold (a window too high for them)";

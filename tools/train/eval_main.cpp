@@ -11,6 +11,7 @@
 #include "decision.h"
 #include "eval_cli.h"
 #include "false_gestures.h"
+#include "printable.h"
 #include "recording_root.h"
 #include "sample_root.h"
 #include "standard_output.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   try {
     TfliteScorer scorer(options.model);
     const SampleRoot root = read_sessions(options.roots, kProgram, std::cerr);
-    std::cout << "model " << options.model << ": " << scorer.describe() << "\n";
+    std::cout << "model " << printable(options.model) << ": " << scorer.describe() << "\n";
     const RecordedWindow recorded = recorded_window_of(scorer.model());
     std::cout << "trained over the window: " << describe(recorded) << "\n";
     if (const auto warning = scoring_window_warning(recorded, options.window, chosen_root_windows())) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <opencv2/core.hpp>
 
+#include "printable.h"
 #include "window_choice.h"
 
 namespace {
@@ -41,13 +42,13 @@ void warn_about_white_files(const SampleRoot& root, const std::string& program, 
                    : " (black from no temperature the sensor reads, -512 to 511.75 °C)");
     if (white == frames) {
       // The window of the root's own recordings is already the one its hands suit.
-      out << program << ": warning: " << file << ": every frame's silhouette is" << over
+      out << program << ": warning: " << printable(file) << ": every frame's silhouette is" << over
           << ": right for a recording of no hand; for a hand "
           << (recording_window->per_root
                   ? "it never rose above the room's window: record it again, nearer the sensor\n"
                   : "the window is too high (handglow-window chooses one, or --window=auto)\n");
     } else if (white > kSomeWhite * frames && white <= kMostlyWhite * frames) {
-      out << program << ": warning: " << file << ": the silhouettes of " << white << " of "
+      out << program << ": warning: " << printable(file) << ": the silhouettes of " << white << " of "
           << frames << " frames are" << over;
       if (2 * white_warm <= white) {
         out << ": the hand was out of view for them; record it again\n";
@@ -100,7 +101,7 @@ void read_recording(const std::filesystem::path& file, int label, SampleRoot& ro
   }
   // Text that is no recording (a note left in a capture) needs no window to be skipped.
   if (!recording_window) {
-    throw SampleRootError(file.string() +
+    throw SampleRootError(printable(file.string()) +
                           " holds raw frames: give the temperature window to render them "
                           "over with --window=L,H, or --window=auto");
   }
@@ -137,7 +138,7 @@ void render_recordings(SampleRoot& root, const std::string& path, const std::str
   try {
     choice = choose_window(frames);
   } catch (const NoWarmObject& e) {
-    throw SampleRootError(path + ": its recordings cannot give a window: " + e.what());
+    throw SampleRootError(printable(path) + ": its recordings cannot give a window: " + e.what());
   }
   for (Sample& sample : root.samples) {
     if (!sample.frame) continue;
@@ -149,7 +150,7 @@ void render_recordings(SampleRoot& root, const std::string& path, const std::str
   char figures[128];
   snprintf(figures, sizeof figures, ": window %d,%d (black from %d °C; room %.1f °C, hand %.1f °C)\n",
            choice.window.low, choice.window.high, choice.threshold, choice.room, choice.hand);
-  info << path << figures;
+  info << printable(path) << figures;
   warn_about_white_files(root, program, out);
 }
 

@@ -67,7 +67,7 @@ void describe_folds(const SampleRoot& root, const std::vector<int>& numbers,
     if (sessions[label] != 1) continue;
     std::string session;
     for (const Sample& sample : root.samples) {
-      if (sample.label == label) session = root.sessions[sample.session];
+      if (sample.label == label) session = printable(root.sessions[sample.session]);
     }
     std::cout << "class " << label << " is held by one session only (" << session
               << "): validated on its latest samples (--validation, " << options.validation
@@ -75,7 +75,7 @@ void describe_folds(const SampleRoot& root, const std::vector<int>& numbers,
   }
   for (const Fold& fold : folds) {
     if (!fold.latest_only) continue;
-    std::cout << root.sessions[fold.session] << " is the only session of its room (window "
+    std::cout << printable(root.sessions[fold.session]) << " is the only session of its room (window "
               << window_text(*session_windows(root.samples, static_cast<int>(root.sessions.size()))
                                   [static_cast<size_t>(fold.session)])
               << "): validated on its latest samples (--validation, " << options.validation
@@ -144,13 +144,15 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   if (!options.fold_models.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options.fold_models, error);
-    if (error) throw Failure("cannot make " + options.fold_models + ": " + error.message());
+    if (error) {
+      throw Failure("cannot make " + printable(options.fold_models) + ": " + error.message());
+    }
   }
   std::vector<Members> nets;  // each fold's members
   std::vector<EpochStats> last_history;  // the last fold's, for the picture of an ensemble
   int epochs_kept = 0;
   for (size_t k = 0; k < folds.size(); ++k) {
-    const std::string& session = root.sessions[folds[k].session];
+    const std::string session = printable(root.sessions[folds[k].session]);
     std::cout << "fold " << k + 1 << " of " << folds.size() << ": " << fold_label(folds[k], session)
               << ", training on " << folds[k].split.train.size()
               << ", validating on " << folds[k].split.validation.size() << "\n";
@@ -176,13 +178,13 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
     bound_to_training(nets[k].nets, root, folds[k].split.train, options);
     const std::string path = fold_file_path(options.fold_models, folds[k].session);
     auto fold_file = std::make_unique<PendingFile>(path);
-    const std::string& session = root.sessions[folds[k].session];
+    const std::string session = printable(root.sessions[folds[k].session]);  // as printed
     const Check check = write_model(nets[k].nets, root, folds[k].split.validation,
                                     "held-out samples of " + session, *fold_file, path);
     if (!options.fold_models.empty()) {
       kept_folds.push_back(std::move(fold_file));
       kept_names += (kept_names.empty() ? "" : ", ") + printable(path) + " (" +
-                    fold_label(folds[k], printable(session)) + ")";
+                    fold_label(folds[k], session) + ")";
     }
     per_session.emplace_back(
         folds[k].latest_only ? session + " (its latest samples)" : session,

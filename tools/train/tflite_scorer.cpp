@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "model_admission.h"
+#include "printable.h"
 
 namespace {
 
@@ -21,19 +22,20 @@ std::string describe_tensor(const TfLiteTensor* tensor) {
 
 // Why a file did not load, for one that the loader's own line above does not explain.
 std::string load_failure(const std::string& path) {
+  const std::string name = printable(path);
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   if (status.type() == std::filesystem::file_type::not_found) {
-    return "cannot load " + path + ": no such file";
+    return "cannot load " + name + ": no such file";
   }
   if (status.type() == std::filesystem::file_type::directory) {
-    return "cannot load " + path + ": it is a directory";
+    return "cannot load " + name + ": it is a directory";
   }
   if (!error && status.type() != std::filesystem::file_type::regular) {
-    return "cannot load " + path + ": it is not a regular file";
+    return "cannot load " + name + ": it is not a regular file";
   }
-  if (error) return "cannot load " + path + ": " + error.message();
-  return "cannot load " + path + ": not a valid .tflite model";
+  if (error) return "cannot load " + name + ": " + error.message();
+  return "cannot load " + name + ": not a valid .tflite model";
 }
 
 }  // namespace
@@ -43,7 +45,7 @@ TfliteScorer::TfliteScorer(const std::string& path) {
   model_ = load_model_file(path.c_str(), bytes_, tflite::DefaultErrorReporter());
   if (!model_) throw ModelError(load_failure(path));
   if (admit_model(*model_, resolver_, interpreter_) != 0) {
-    throw ModelError(path + " is refused (the reason is above)");
+    throw ModelError(printable(path) + " is refused (the reason is above)");
   }
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "calibration.h"
+#include "printable.h"
 #include "repeated_sessions.h"
 #include "tool_command_line.h"
 
@@ -332,7 +333,7 @@ TrainOptions parse_train_options(const std::vector<std::string>& args) {
   check_fold_options(options, words.split);
   if (options.png.empty()) options.png = default_png(options.output);
   if (options.png == options.output) {
-    throw UsageError("--png: the picture would overwrite the model " + options.output);
+    throw UsageError("--png: the picture would overwrite the model " + printable(options.output));
   }
   if (options.threads == 0) options.threads = default_threads();
   return options;

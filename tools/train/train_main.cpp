@@ -14,6 +14,7 @@
 #include "network.h"
 #include "output_file.h"
 #include "output_paths.h"
+#include "printable.h"
 #include "recording_root.h"
 #include "session_rooms.h"
 #include "sessions_left_out.h"
@@ -71,8 +72,9 @@ int run(TrainOptions options) {
                 root, numbers, session_folds(root.samples, numbers, options.validation, rooms),
                 options)
           : run_within_sessions(root, numbers, options);
-  std::cout << "wrote " << options.output << " (" << std::filesystem::file_size(options.output)
-            << " bytes) and " << options.png << "\n";
+  std::cout << "wrote " << printable(options.output) << " ("
+            << std::filesystem::file_size(options.output) << " bytes) and "
+            << printable(options.png) << "\n";
   return status;
 }
 

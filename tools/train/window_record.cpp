@@ -1,6 +1,7 @@
 #include "window_record.h"
 
 #include "model_window.h"
+#include "printable.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ std::vector<std::string> unseen_room_warnings(const tflite::FlatBufferModel& mod
     // The same words as handglow's when it runs such a model over such a window.
     warnings.push_back("the model was trained on " + trained +
                        ", none within " + std::to_string(kOneRoomDegrees) + " degrees of " +
-                       roots[i] + "'s " + std::to_string(windows[i].low) + " " +
+                       printable(roots[i]) + "'s " + std::to_string(windows[i].low) + " " +
                        std::to_string(windows[i].high) +
                        ": a room it has not seen, where it may be unsure or wrong; record a "
                        "session in this room and train again");
