@@ -175,6 +175,24 @@ TEST(Window, LiveReadsTheSensorLikeARecording) {
   EXPECT_EQ(live.out, run_command({window_bin(), dir.file("read")}).out);
 }
 
+// The sensor's messages go to standard error while it is read: when that takes nothing (a full
+// disk), the window is still the last line of standard output and the status 0.
+TEST(Window, LiveGivesItsWindowWhenStandardErrorTakesNothing) {
+  ScratchDir dir;
+  std::string scene;
+  for (const SimulatedFrame& frame : simulate({"live", 18, 28, 1.3, 1.6}, 31, 9)) {
+    scene += format_frame(frame.quarters) + "\n";
+  }
+  write_file(dir.file("scene"), scene);
+  std::string command;
+  for (const std::string& word : sim_command({"--sequence=" + dir.file("scene")}, {window_bin(), "--live", "1"})) {
+    command += "'" + word + "' ";
+  }
+  const Finished run = run_command({"bash", "-c", command + "2>/dev/full"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(last_line_window(run.out)) << run.out;
+}
+
 }  // namespace
 
 namespace {

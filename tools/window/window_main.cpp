@@ -87,6 +87,8 @@ std::vector<RawFrame> live_frames(long periods) {
   if (stop_requested) raise(stop_signal);
   if (dup2(out, STDOUT_FILENO) < 0) exit(1);
   close(out);
+  // A write that failed meanwhile went to standard error: it says nothing of the window's line.
+  clearerr(stdout);
   // The program's message of a failed read ends no line: this one starts its own.
   std::cerr << (failed ? "\n" : "") << "handglow-window: " << frames.size() << " frames read\n";
   if (frames.empty()) {
