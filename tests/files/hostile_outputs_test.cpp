@@ -144,6 +144,27 @@ TEST_F(FailedTraining, APictureThatCannotBeWrittenLeavesBothOlderFiles) {
   expect_old_files_kept(run);
 }
 
+// A report that cannot be written (a full disk, or a reader gone with SIGPIPE ignored) keeps
+// the model, picture and fold models of the run before: the run fails with status 1.
+TEST_F(FailedTraining, AReportThatCannotBeWrittenLeavesTheOlderFiles) {
+  write_blob_root(dir_.file("other"), 6, 6, 8);
+  fs::create_directory(dir_.file("folds"));
+  write_file(dir_.file("folds/fold-1.tflite"), "an older fold model");
+  const std::vector<std::string> roots[] = {{dir_.file("root")}, {dir_.file("root"), dir_.file("other")}};
+  for (const auto& given : roots) {
+    SCOPED_TRACE(given.size());
+    std::vector<std::string> command = {"bash", "-c", "exec \"$@\" >/dev/full", "train", HANDGLOW_TRAIN_BIN};
+    command.insert(command.end(), given.begin(), given.end());
+    command.insert(command.end(), {dir_.file("m.tflite"), "--epochs=1", "--threads=1"});
+    if (given.size() > 1) command.push_back("--fold-models=" + dir_.file("folds"));
+    const Finished run = run_command(command);
+    EXPECT_TRUE(run.err.ends_with("handglow-train: cannot write standard output: No space left on device; " +
+                                  dir_.file("m.tflite") + " left as it was\n")) << run.err;
+    expect_old_files_kept(run);
+    EXPECT_EQ(read_file(dir_.file("folds/fold-1.tflite")), "an older fold model");
+  }
+}
+
 // The model's path among the samples it trains on, or the same as the picture's.
 TEST(TrainOutputs, NeitherAmongTheSamplesNorOneForBoth) {
   ScratchDir dir;

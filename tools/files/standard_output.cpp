@@ -21,12 +21,18 @@ std::string why_unwritten(bool flushed, int flush_error) {
 
 }  // namespace
 
-bool standard_output_written(std::string_view program) {
+std::string standard_output_failure() {
   errno = 0;
   std::cout.flush();
   const bool flushed = fflush(stdout) == 0;
   const int flush_error = errno;
-  if (flushed && !ferror(stdout) && std::cout.good()) return true;
-  std::cerr << program << ": cannot write standard output: " << why_unwritten(flushed, flush_error) << "\n";
+  if (flushed && !ferror(stdout) && std::cout.good()) return "";
+  return why_unwritten(flushed, flush_error);
+}
+
+bool standard_output_written(std::string_view program) {
+  const std::string why = standard_output_failure();
+  if (why.empty()) return true;
+  std::cerr << program << ": cannot write standard output: " << why << "\n";
   return false;
 }

@@ -229,6 +229,7 @@ int run_leaving_sessions_out(const SampleRoot& root, const std::vector<int>& num
   if (!write_report_image(picture_file.temporary(), history, pooled, "held-out samples")) {
     throw Failure(picture_failure(options));
   }
+  check_report_written(options);
   model_file.commit();
   picture_file.commit();
   for (const auto& fold_file : kept_folds) fold_file->commit();

@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
   }
   try {
     const int status = run(options);
-    // The model is written by now; the report that tells what it scores is lost, if not printed.
+    // The report up to the model was checked before the model took its path; its last lines,
+    // which name the files written, may still be lost.
     return standard_output_written(kProgram) ? status : 1;
   } catch (const std::exception& e) {
     std::cerr << kProgram << ": " << e.what() << "\n";

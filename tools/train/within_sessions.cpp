@@ -102,6 +102,7 @@ int run_within_sessions(const SampleRoot& root, const std::vector<int>& numbers,
     }
     report_within_sessions(root, split, options, members.first.history, unbound, check,
                            checked_name, members.nets.front()->near.on(), picture_file);
+    check_report_written(options);
     model_file.commit();
     picture_file.commit();
     return 0;

@@ -9,6 +9,7 @@
 #include "model_window.h"
 #include "printable.h"
 #include "recording_root.h"
+#include "standard_output.h"
 #include "tflite_export.h"
 #include "tflite_scorer.h"
 #include "train_program.h"
@@ -72,6 +73,13 @@ Check write_model(std::vector<GestureNet> members, const SampleRoot& root,
   }
   printf("mean Invoke time: %.3f ms\n", check.invoke_ms);
   return check;
+}
+
+void check_report_written(const TrainOptions& options) {
+  if (const std::string why = standard_output_failure(); !why.empty()) {
+    throw Failure("cannot write standard output: " + why + "; " + printable(options.output) +
+                  " left as it was");
+  }
 }
 
 std::string picture_failure(const TrainOptions& options) {

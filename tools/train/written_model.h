@@ -31,3 +31,9 @@ Check write_model(std::vector<GestureNet> members, const SampleRoot& root,
 // "cannot write PNG: WHY; OUTPUT left as it was", errno saying why: a picture that cannot be
 // written keeps the model from being committed too.
 std::string picture_failure(const TrainOptions& options);
+
+// Throws Failure "cannot write standard output: WHY; OUTPUT left as it was" unless the report
+// printed so far reached standard output (a full disk, a reader gone with SIGPIPE ignored): a
+// run that ends with status 1 keeps the files of the run before, as it does when the
+// signal ends it.
+void check_report_written(const TrainOptions& options);
