@@ -21,7 +21,9 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedBeforeAnyFile) {
       close(closed);
       if (open_standard_descriptors() != 0) _exit(10);
       const int file = open("/dev/null", O_RDONLY);
-      _exit(file > 2 && fcntl(closed, F_GETFD) >= 0 ? 0 : 11);
+      const bool remembered =
+          standard_descriptor_was_closed(closed) && !standard_descriptor_was_closed((closed + 1) % 3);
+      _exit(file > 2 && fcntl(closed, F_GETFD) >= 0 && remembered ? 0 : 11);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -46,6 +48,18 @@ TEST(StandardDescriptors, ARecordingHoldsOnlyFramesWhenStandardOutputIsClosed) {
   int lines = 0;
   for (char c : text) lines += c == '\n';
   EXPECT_EQ(lines, 2 + 4) << text;
+}
+
+// handglow-record - with standard output closed: the frames would go to /dev/null, counted as
+// written with status 0; refused before the sensor is started instead.
+TEST(StandardDescriptors, ARecordingToAClosedStandardOutputIsRefused) {
+  std::string command;
+  for (const std::string& word : sim_command({}, {HANDGLOW_RECORD_BIN, "--frames=4", "-"})) {
+    command += "'" + word + "' ";
+  }
+  const Finished run = run_command({"bash", "-c", command + ">&-"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "handglow-record: cannot write standard output: it is closed\n");
 }
 
 // A tool whose standard output cannot take what it prints (a full disk) says so and fails:

@@ -10,10 +10,13 @@
 #include "input_file.h"
 #include "output_file.h"
 #include "printable.h"
+#include "standard_descriptors.h"
 
 FrameOutput::FrameOutput(const std::string& path) : path_(path) {
   if (path == "-") {
     name_ = "standard output";
+    // Opened on /dev/null at the start: the frames would go nowhere, and be counted as written.
+    if (standard_descriptor_was_closed(STDOUT_FILENO)) refuse("it is closed");
     fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (fd_ < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) fail(errno);
   } else {

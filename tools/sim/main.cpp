@@ -49,16 +49,27 @@ bool pipe_ignored_now() {
   return sigaction(SIGPIPE, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
 }
 
-// Starts the program with SIGPIPE as the simulator found it; posix_spawnp's error number, or 0.
+// Starts the program with SIGPIPE, and descriptors 0 to 2 closed or open, as the simulator found
+// them (the simulator's own /dev/null would hide a closed standard output from the program, and
+// handglow-record - then wrote its frames there); posix_spawnp's error number, or 0.
 int spawn_program(pid_t& pid, char* const* argv, char* const* envp) {
   posix_spawnattr_t attributes;
   if (const int error = posix_spawnattr_init(&attributes); error != 0) return error;
+  posix_spawn_file_actions_t actions;
+  if (const int error = posix_spawn_file_actions_init(&actions); error != 0) {
+    posix_spawnattr_destroy(&attributes);
+    return error;
+  }
   sigset_t defaults;
   sigemptyset(&defaults);
   if (!pipe_ignored_at_start) sigaddset(&defaults, SIGPIPE);
   int error = posix_spawnattr_setsigdefault(&attributes, &defaults);
   if (error == 0) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  if (error == 0) error = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv, envp);
+  for (int fd = 0; fd <= 2 && error == 0; ++fd) {
+    if (standard_descriptor_was_closed(fd)) error = posix_spawn_file_actions_addclose(&actions, fd);
+  }
+  if (error == 0) error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return error;
 }
