@@ -62,6 +62,24 @@ TEST(StandardDescriptors, ARecordingToAClosedStandardOutputIsRefused) {
   EXPECT_EQ(run.err, "handglow-record: cannot write standard output: it is closed\n");
 }
 
+// A tool started with standard output closed prints its help to the /dev/null opened there,
+// before any of its libraries can take the number as they load (one of the trainer's opens a
+// socket, and the help went into that).
+TEST(StandardDescriptors, AClosedStandardOutputIsOpenedBeforeTheLibrariesLoad) {
+  const std::vector<std::string> programs = {
+      HANDGLOW_RECORD_BIN, sim_bin(), HANDGLOW_WINDOW_BIN, HANDGLOW_EVAL_BIN,
+#ifdef HANDGLOW_TRAIN_BIN
+      HANDGLOW_TRAIN_BIN,
+#endif
+  };
+  for (const std::string& program : programs) {
+    SCOPED_TRACE(program);
+    const Finished run = run_command({"bash", "-c", "'" + program + "' --help >&-"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
 // A tool whose standard output cannot take what it prints (a full disk) says so and fails:
 // a caller that reads the window or the report from a file must not find it empty after
 // status 0.
